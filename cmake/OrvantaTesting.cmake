@@ -1,0 +1,23 @@
+# orvanta_add_test(<name> LABEL <subsystem> SOURCES ... LIBS ... [QT_APP core|gui|none] [TIMEOUT s])
+# One gtest executable per subsystem; every test case runs as its own process
+# (gtest_discover_tests), and the common test main gives each process its own
+# temporary HOME and XDG folders and the offscreen Qt platform.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+function(orvanta_add_test name)
+  cmake_parse_arguments(T "" "LABEL;QT_APP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_QT_APP)
+    set(T_QT_APP core)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE orvanta_test_main_${T_QT_APP} ${T_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "ORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/../shared/data;QT_QPA_PLATFORM=offscreen")
+endfunction()
