@@ -1,0 +1,140 @@
+#pragma once
+// BeamDataContainer: the process-wide access to the one SQLite file of the
+// system. It has no instances; all state and operations are class-level.
+//
+// Connections. Qt SQL lets a connection be used only on the thread that made
+// it, so every thread that touches the file gets a connection of its own, made
+// on first use and keyed by the thread. All of them are used only while their
+// thread holds the one recursive database lock, so statements never run
+// concurrently. A connection made for a thread is closed when that thread ends
+// (busy-work jobs run on fresh threads) and by Close (every connection).
+//
+// Lock order: the database lock first, then a model's lock, then the model's
+// frame-ring lock. No thread takes the database lock while it holds a model
+// lock. Nothing here emits a signal while it holds the database lock.
+//
+// Table names are checked against [A-Za-z_][A-Za-z0-9_]* and quoted as SQL
+// identifiers; a name that fails the check is refused with a critical log and
+// no statement runs. Every value in a statement is bound.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include "meta_image.h"
+
+namespace zandel_sdk {
+class BeamDataModel;
+}
+
+class BeamDataContainer {
+ public:
+  BeamDataContainer() = delete;
+
+  // The file name the application uses, and the six tables of the system.
+  static constexpr const char *kDatabaseFileName = "ZANDEL_Orvanta_4_0.ovt";
+  static constexpr const char *kNearTable = "near";
+  static constexpr const char *kFarTable = "far";
+  static constexpr const char *kAlignInformationTable = "align_information";
+  static constexpr const char *kStreamingTimeTable = "streaming_time";
+  static constexpr const char *kNearEventTable = "near_event";
+  static constexpr const char *kFarEventTable = "far_event";
+  // The page size the size computations assume.
+  static constexpr int64_t kPageSize = 4096;
+
+  // Once per open: registers the metatypes, takes the application-data folder
+  // (QStandardPaths::AppDataLocation) and the file name, and opens. Does
+  // nothing while initialised. Any thread; takes the database lock.
+  static void Initialize(const QString &file_name);
+  // Opens the calling thread's connection unless it is open. The first open
+  // after Initialize also sets the pragmas (auto_vacuum before WAL, before any
+  // table), drops the empty tables, creates the six tables of the system again
+  // and applies the configured size limit. Any thread; takes the database lock.
+  static bool Open();
+  // "VACUUM", then closes and removes every thread's connection; until the next
+  // Initialize GetQuery hands out the spare query. Any thread; database lock.
+  static void Close();
+  static bool IsInitialized();
+  static bool IsOpen();
+
+  // Takes the database lock and returns the calling thread's shared query
+  // (the spare query, on which every statement fails, while the file is not
+  // open). The caller MUST call ReleaseQuery once on every path, also when a
+  // statement failed or gave no row; DatabaseQueryGuard does that for you.
+  static QSqlQuery *GetQuery();
+  static void ReleaseQuery();
+  // The one recursive database lock (for callers that hold it across several
+  // container calls, e.g. a removal of several tables).
+  static std::recursive_mutex *GetDatabaseLock();
+  // The calling thread's connection, opened on first use; invalid while the
+  // file is not open. Call only while holding the database lock.
+  static QSqlDatabase ThreadConnection();
+
+  static QString GetDatabasePath();
+  static QString GetDatabaseFolder();
+  // Names of the file's own tables in the order SQLite lists them.
+  static QStringList ListTables();
+
+  // Size limit (SQLite's max_page_count belongs to a connection). The
+  // configured limit is kept here and applied to every connection before it is
+  // used, and again after every open. Bytes are truncated to whole pages of
+  // 4096. Returns whether the statement executed on the calling thread's
+  // connection (true as well while the file is closed: the limit is kept and
+  // applied at the next open). SQLite keeps the limit at least at the file's
+  // current page count. 0 pages means SQLite's default. Any thread.
+  static bool SetMaximumPageCount(uint64_t pages);
+  static bool SetMaximumSizeBytes(double bytes);
+  // The configured limit in pages (0: none configured).
+  static uint64_t ConfiguredMaximumPageCount();
+  // The effective limit / page count of the calling thread's connection
+  // (0 while closed).
+  static uint64_t GetMaximumPageCount();
+  static uint64_t GetPageCount();
+
+  // Creates a beam table (28 columns) and adds it to the table list.
+  static bool CreateDataTable(const QString &table);
+  // The table's live model, created on first request and owned here; null when
+  // the file has no such table. Call on the GUI thread (the model lives there).
+  static zandel_sdk::BeamDataModel *GetDataModel(const QString &table);
+  // Appends the profile to the table's model and, with `store`, inserts its
+  // row, all under the database lock. The frame copy of the model is made
+  // before the lock is taken; the model's signals are emitted after it is
+  // released. Acquisition thread. On failure `error` receives the QSqlError.
+  static bool Insert(std::shared_ptr<zandel_sdk::MetaImage> image, const QString &table, bool store,
+                     QSqlError *error);
+  // Deletes the rows whose time lies in [start, end]. Returns false on a bad
+  // name or a failed statement.
+  static bool RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end);
+  static void DropTableIfEmpty(const QString &table);
+  // Drops the table and destroys its model; the caller must have stopped using
+  // the model (the profiler switches to its own placeholder first).
+  static void DropTable(const QString &table);
+  // Writes the rows of [start, end] as CSV (header and local times
+  // "yyyyMMddhhmmsszzz"); false when start is not earlier than end.
+  static bool ExportTableToCsv(const QString &table, const QString &path, const QDateTime &start,
+                               const QDateTime &end);
+
+  // The beam tables known to the container in this run.
+  static QStringList TableList();
+};
+
+// Scope owner of GetQuery/ReleaseQuery: holds the database lock for its life.
+class DatabaseQueryGuard {
+ public:
+  DatabaseQueryGuard() : query_(BeamDataContainer::GetQuery()) {}
+  ~DatabaseQueryGuard() { BeamDataContainer::ReleaseQuery(); }
+  DatabaseQueryGuard(const DatabaseQueryGuard &) = delete;
+  DatabaseQueryGuard &operator=(const DatabaseQueryGuard &) = delete;
+  QSqlQuery *query() const { return query_; }
+  QSqlQuery *operator->() const { return query_; }
+
+ private:
+  QSqlQuery *query_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Qt metatype declarations of the types that travel in queued signals of the
+// storage and profiling subsystems. Declared once here (the lowest library that
+// emits them); RegisterBeamDataMetaTypes registers them under the names the
+// signal signatures use ("std::shared_ptr<MetaImage>", "EventCondition",
+// "QSqlError"). Safe to call from any thread, any number of times.
+#include <memory>
+
+#include <QMetaType>
+#include <QSqlError>
+
+#include "event_condition.h"
+#include "meta_image.h"
+
+Q_DECLARE_METATYPE(std::shared_ptr<zandel_sdk::MetaImage>)
+Q_DECLARE_METATYPE(zandel_sdk::EventCondition)
+Q_DECLARE_METATYPE(QSqlError)
+
+namespace zandel_sdk {
+void RegisterBeamDataMetaTypes();
+}  // namespace zandel_sdk
