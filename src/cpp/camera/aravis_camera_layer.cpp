@@ -1,0 +1,396 @@
+#include "aravis_camera_layer.h"
+
+#include <arv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "gobject_handle.h"
+
+namespace zandel_sdk {
+namespace {
+
+[[noreturn]] void Fail(const std::string &what, const GErrorHandle &error) {
+  throw CameraLayerError(what + (error ? std::string(": ") + error.message() : std::string()));
+}
+
+// Names older cameras use for the same features.
+const char *FallbackName(const std::string &name) {
+  if (name == "ExposureTime") return "ExposureTimeAbs";
+  if (name == "Gain") return "GainRaw";
+  if (name == "AcquisitionFrameRate") return "AcquisitionFrameRateAbs";
+  return nullptr;
+}
+
+// Feature access on one ArvDevice. Aravis' device is not safe for concurrent
+// callers: every call holds lock_ (shared with the stream set-up).
+class AravisNodeMap : public CameraLayerNodeMap {
+ public:
+  AravisNodeMap(ArvDevice *device, std::mutex &lock) : device_(device), lock_(lock) {}
+
+  double GetFloat(const std::string &name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    auto [node, resolved] = Resolve(name);
+    GErrorHandle err;
+    double v = ARV_IS_GC_FLOAT(node) ? arv_device_get_float_feature_value(device_, resolved, err.out())
+                                     : static_cast<double>(arv_device_get_integer_feature_value(device_, resolved, err.out()));
+    if (err) Fail("GetFloat " + name, err);
+    return v;
+  }
+  double GetFloatMin(const std::string &name) override { return FloatBound(name, true); }
+  double GetFloatMax(const std::string &name) override { return FloatBound(name, false); }
+  void SetFloat(const std::string &name, double value) override {
+    std::lock_guard<std::mutex> g(lock_);
+    auto [node, resolved] = Resolve(name);
+    GErrorHandle err;
+    if (ARV_IS_GC_FLOAT(node))
+      arv_device_set_float_feature_value(device_, resolved, value, err.out());
+    else
+      arv_device_set_integer_feature_value(device_, resolved, static_cast<gint64>(std::llround(value)), err.out());
+    if (err) Fail("SetFloat " + name, err);
+  }
+  int64_t GetInteger(const std::string &name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    const int64_t v = arv_device_get_integer_feature_value(device_, resolved, err.out());
+    if (err) Fail("GetInteger " + name, err);
+    return v;
+  }
+  int64_t GetIntegerMin(const std::string &name) override { return IntegerBound(name, true); }
+  int64_t GetIntegerMax(const std::string &name) override { return IntegerBound(name, false); }
+  void SetInteger(const std::string &name, int64_t value) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    arv_device_set_integer_feature_value(device_, resolved, value, err.out());
+    if (err) Fail("SetInteger " + name, err);
+  }
+  bool GetBool(const std::string &name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    const bool v = arv_device_get_boolean_feature_value(device_, resolved, err.out());
+    if (err) Fail("GetBool " + name, err);
+    return v;
+  }
+  void SetBool(const std::string &name, bool value) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    arv_device_set_boolean_feature_value(device_, resolved, value, err.out());
+    if (err) Fail("SetBool " + name, err);
+  }
+  std::string GetString(const std::string &name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    const char *v = arv_device_get_string_feature_value(device_, resolved, err.out());
+    if (err) Fail("GetString " + name, err);
+    return v ? v : "";
+  }
+  void SetString(const std::string &name, const std::string &value) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    arv_device_set_string_feature_value(device_, resolved, value.c_str(), err.out());
+    if (err) Fail("SetString " + name, err);
+  }
+  void Execute(const std::string &name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    arv_device_execute_command(device_, resolved, err.out());
+    if (err) Fail("Execute " + name, err);
+  }
+
+ private:
+  // The node of name, or of its older name; throws when neither exists.
+  std::pair<ArvGcNode *, const char *> Resolve(const std::string &name) {
+    if (ArvGcNode *n = arv_device_get_feature(device_, name.c_str())) return {n, name.c_str()};
+    if (const char *alt = FallbackName(name))
+      if (ArvGcNode *n = arv_device_get_feature(device_, alt)) return {n, alt};
+    throw CameraLayerError("Node not found: " + name);
+  }
+  double FloatBound(const std::string &name, bool min) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto [node, resolved] = Resolve(name);
+    GErrorHandle err;
+    if (ARV_IS_GC_FLOAT(node)) {
+      double lo = 0, hi = 0;
+      arv_device_get_float_feature_bounds(device_, resolved, &lo, &hi, err.out());
+      if (err) Fail("GetFloatBounds " + name, err);
+      return min ? lo : hi;
+    }
+    gint64 lo = 0, hi = 0;
+    arv_device_get_integer_feature_bounds(device_, resolved, &lo, &hi, err.out());
+    if (err) Fail("GetFloatBounds " + name, err);
+    return static_cast<double>(min ? lo : hi);
+  }
+  int64_t IntegerBound(const std::string &name, bool min) {
+    std::lock_guard<std::mutex> g(lock_);
+    const char *resolved = Resolve(name).second;
+    GErrorHandle err;
+    gint64 lo = 0, hi = 0;
+    arv_device_get_integer_feature_bounds(device_, resolved, &lo, &hi, err.out());
+    if (err) Fail("GetIntegerBounds " + name, err);
+    return min ? lo : hi;
+  }
+
+  ArvDevice *device_;
+  std::mutex &lock_;
+};
+
+// The transport-layer settings Aravis keeps as stream properties, offered
+// under the node names the acquisition code uses.
+class AravisStreamNodeMap : public CameraLayerNodeMap {
+ public:
+  std::atomic<bool> auto_negotiate{false};
+  std::atomic<bool> packet_resend{false};
+  std::atomic<bool> newest_only{false};
+
+  double GetFloat(const std::string &n) override { throw Missing(n); }
+  double GetFloatMin(const std::string &n) override { throw Missing(n); }
+  double GetFloatMax(const std::string &n) override { throw Missing(n); }
+  void SetFloat(const std::string &n, double) override { throw Missing(n); }
+  int64_t GetInteger(const std::string &n) override { throw Missing(n); }
+  int64_t GetIntegerMin(const std::string &n) override { throw Missing(n); }
+  int64_t GetIntegerMax(const std::string &n) override { throw Missing(n); }
+  void SetInteger(const std::string &n, int64_t) override { throw Missing(n); }
+  bool GetBool(const std::string &n) override { return Flag(n).load(); }
+  void SetBool(const std::string &n, bool v) override { Flag(n).store(v); }
+  std::string GetString(const std::string &n) override {
+    if (n != "StreamBufferHandlingMode") throw Missing(n);
+    return newest_only.load() ? "NewestOnly" : "OldestFirst";
+  }
+  void SetString(const std::string &n, const std::string &v) override {
+    if (n != "StreamBufferHandlingMode") throw Missing(n);
+    if (v != "NewestOnly" && v != "OldestFirst") throw CameraLayerError("Invalid entry " + v + " of " + n);
+    newest_only.store(v == "NewestOnly");
+  }
+  void Execute(const std::string &n) override { throw Missing(n); }
+
+ private:
+  static CameraLayerError Missing(const std::string &n) { return CameraLayerError("Node not found: " + n); }
+  std::atomic<bool> &Flag(const std::string &n) {
+    if (n == "StreamAutoNegotiatePacketSize") return auto_negotiate;
+    if (n == "StreamPacketResendEnable") return packet_resend;
+    throw Missing(n);
+  }
+};
+
+class AravisImage : public CameraLayerImage {
+ public:
+  explicit AravisImage(ArvBuffer *b) : buffer(b) {
+    size_t size = 0;
+    data = static_cast<const uint8_t *>(arv_buffer_get_image_data(b, &size));
+    width = arv_buffer_get_image_width(b);
+    height = arv_buffer_get_image_height(b);
+  }
+  const uint8_t *Data() const override { return data; }
+  int Width() const override { return width; }
+  int Height() const override { return height; }
+  ArvBuffer *buffer;
+  const uint8_t *data = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+class AravisDevice : public CameraLayerDevice {
+ public:
+  AravisDevice(GObjectHandle<ArvCamera> camera, std::string id)
+      : camera_(std::move(camera)),
+        id_(std::move(id)),
+        node_map_(arv_camera_get_device(camera_.get()), control_lock_) {
+    ArvDevice *dev = arv_camera_get_device(camera_.get());
+    // Emitted on an Aravis thread about 5 s after the camera stops answering.
+    control_lost_ = std::make_unique<GSignalConnection>(
+        dev, g_signal_connect(dev, "control-lost", G_CALLBACK(&AravisDevice::OnControlLost), this));
+    if (arv_camera_is_gv_device(camera_.get())) {
+      // As root, Aravis receives through a packet socket, which sees no
+      // frame on loopback; the ordinary socket works everywhere.
+      arv_camera_gv_set_stream_options(camera_.get(), ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
+    }
+  }
+  ~AravisDevice() override {
+    try {
+      StopStream();
+    } catch (const CameraLayerError &) {
+    }
+    control_lost_.reset();
+  }
+
+  const std::string &Id() const { return id_; }
+  bool IsConnected() override { return !lost_.load(); }
+  CameraLayerNodeMap &NodeMap() override { return node_map_; }
+  CameraLayerNodeMap &StreamNodeMap() override { return stream_map_; }
+
+  void StartStream(int buffer_count) override {
+    if (lost_.load()) throw CameraLayerError("Device connection lost");
+    if (stream_) throw CameraLayerError("Stream already started");
+    std::lock_guard<std::mutex> g(control_lock_);
+    GErrorHandle err;
+    if (stream_map_.auto_negotiate.load() && arv_camera_is_gv_device(camera_.get())) {
+      arv_camera_gv_auto_packet_size(camera_.get(), err.out());
+      err.clear();  // a camera that cannot negotiate keeps its packet size
+    }
+    const guint payload = arv_camera_get_payload(camera_.get(), err.out());
+    if (err) Fail("StartStream payload", err);
+    GObjectHandle<ArvStream> stream(arv_camera_create_stream(camera_.get(), nullptr, nullptr, err.out()));
+    if (err || !stream) Fail("StartStream create", err);
+    if (ARV_IS_GV_STREAM(stream.get()))
+      g_object_set(stream.get(), "packet-resend",
+                   stream_map_.packet_resend.load() ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS
+                                                    : ARV_GV_STREAM_PACKET_RESEND_NEVER,
+                   nullptr);
+    for (int i = 0; i < buffer_count; ++i) arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(payload));
+    arv_camera_start_acquisition(camera_.get(), err.out());
+    if (err) Fail("StartStream start", err);
+    stream_ = std::move(stream);
+  }
+
+  CameraLayerImage *GetImage(int64_t timeout_ms) override {
+    if (!stream_) throw CameraLayerError("Stream not started");
+    ArvStream *s = stream_.get();
+    ArvBuffer *buffer = arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
+    if (!buffer) throw CameraLayerError(lost_.load() ? "Device connection lost" : "Image time-out");
+    if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
+      const int status = arv_buffer_get_status(buffer);
+      arv_stream_push_buffer(s, buffer);
+      throw CameraLayerError("Incomplete image (buffer status " + std::to_string(status) + ")");
+    }
+    if (stream_map_.newest_only.load()) {
+      // Hand out the newest complete frame; older ones go back at once.
+      while (ArvBuffer *next = arv_stream_try_pop_buffer(s)) {
+        if (arv_buffer_get_status(next) == ARV_BUFFER_STATUS_SUCCESS) {
+          arv_stream_push_buffer(s, buffer);
+          buffer = next;
+        } else {
+          arv_stream_push_buffer(s, next);
+        }
+      }
+    }
+    return new AravisImage(buffer);
+  }
+
+  void RequeueImage(CameraLayerImage *image) override {
+    std::unique_ptr<AravisImage> owned(static_cast<AravisImage *>(image));
+    if (stream_ && owned) arv_stream_push_buffer(stream_.get(), owned->buffer);
+  }
+
+  void StopStream() override {
+    if (!stream_) return;
+    GErrorHandle err;
+    {
+      std::lock_guard<std::mutex> g(control_lock_);
+      arv_camera_stop_acquisition(camera_.get(), err.out());
+    }
+    stream_.reset();  // frees the buffers with the stream
+    if (err) Fail("StopStream", err);
+  }
+
+  // The open device's user-defined name, for the device list.
+  std::string UserName() {
+    try {
+      return node_map_.GetString("DeviceUserID");
+    } catch (const CameraLayerError &) {
+      return {};
+    }
+  }
+
+ private:
+  static void OnControlLost(ArvDevice *, gpointer self) {
+    static_cast<AravisDevice *>(self)->lost_.store(true);
+  }
+
+  GObjectHandle<ArvCamera> camera_;
+  std::string id_;
+  std::mutex control_lock_;
+  AravisNodeMap node_map_;
+  AravisStreamNodeMap stream_map_;
+  GObjectHandle<ArvStream> stream_;  // used by the acquisition thread only
+  std::atomic<bool> lost_{false};
+  std::unique_ptr<GSignalConnection> control_lost_;
+};
+
+}  // namespace
+
+struct AravisCameraLayer::Impl {
+  std::mutex lock;  // guards the lists below and Aravis' global device list
+  std::vector<CameraLayerDeviceInfo> infos;
+  std::map<AravisDevice *, std::unique_ptr<AravisDevice>> open;
+};
+
+AravisCameraLayer::AravisCameraLayer() : impl_(std::make_unique<Impl>()) {}
+
+AravisCameraLayer::~AravisCameraLayer() {
+  impl_->open.clear();
+  arv_shutdown();
+}
+
+void AravisCameraLayer::UpdateDevices(int64_t /*timeout_ms*/) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  // Blocks about a second whatever the time-out: GigE discovery waits for answers.
+  arv_update_device_list();
+  std::vector<CameraLayerDeviceInfo> infos;
+  const unsigned n = arv_get_n_devices();
+  for (unsigned i = 0; i < n; ++i) {
+    CameraLayerDeviceInfo info;
+    const char *id = arv_get_device_id(i);
+    const char *serial = arv_get_device_serial_nbr(i);
+    const char *model = arv_get_device_model(i);
+    info.device_id = id ? id : "";
+    info.serial_number = serial ? serial : "";
+    info.model_name = model ? model : "";
+    auto held = std::find_if(impl_->open.begin(), impl_->open.end(),
+                             [&](const auto &e) { return e.second->Id() == info.device_id; });
+    if (held != impl_->open.end()) {
+      info.user_defined_name = held->second->UserName();
+    } else {
+      // The discovery answer carries no user-defined name: read it from the camera.
+      GErrorHandle err;
+      GObjectHandle<ArvCamera> cam(arv_camera_new(info.device_id.c_str(), err.out()));
+      if (cam && !err) {
+        GErrorHandle err2;
+        const char *name =
+            arv_device_get_string_feature_value(arv_camera_get_device(cam.get()), "DeviceUserID", err2.out());
+        if (!err2 && name) info.user_defined_name = name;
+      }
+    }
+    infos.push_back(std::move(info));
+  }
+  impl_->infos = std::move(infos);
+}
+
+std::vector<CameraLayerDeviceInfo> AravisCameraLayer::Devices() {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  return impl_->infos;
+}
+
+CameraLayerDevice *AravisCameraLayer::CreateDevice(const CameraLayerDeviceInfo &info) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  GErrorHandle err;
+  GObjectHandle<ArvCamera> cam(arv_camera_new(info.device_id.c_str(), err.out()));
+  if (err || !cam) Fail("CreateDevice " + info.device_id, err);
+  auto device = std::make_unique<AravisDevice>(std::move(cam), info.device_id);
+  AravisDevice *raw = device.get();
+  impl_->open.emplace(raw, std::move(device));
+  return raw;
+}
+
+void AravisCameraLayer::DestroyDevice(CameraLayerDevice *device) {
+  std::unique_ptr<AravisDevice> owned;
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    auto it = impl_->open.find(static_cast<AravisDevice *>(device));
+    if (it == impl_->open.end()) throw CameraLayerError("DestroyDevice: unknown device");
+    owned = std::move(it->second);
+    impl_->open.erase(it);
+  }
+}
+
+}  // namespace zandel_sdk

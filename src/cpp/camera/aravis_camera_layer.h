@@ -1,0 +1,46 @@
+#pragma once
+// The camera layer over GigE Vision, through the Aravis library.
+//
+// What this backend adds to Aravis so the layer's contract holds:
+// - the device list has no user-defined name: it is read per device
+//   ("DeviceUserID"), from the open device when we hold it, else by opening
+//   the camera briefly;
+// - there is no connection query: the device's "control-lost" signal (on an
+//   Aravis thread) marks it lost;
+// - a pop time-out returns null: mapped to CameraLayerError; incomplete
+//   buffers go straight back to the stream;
+// - there is no stream node map: a small emulated one holds
+//   "StreamAutoNegotiatePacketSize", "StreamPacketResendEnable" and
+//   "StreamBufferHandlingMode" ("NewestOnly" drains the output queue so the
+//   newest frame is handed out, "OldestFirst" does not);
+// - the packet-socket receive is disabled (as root it would get no frame on
+//   loopback);
+// - older cameras name ExposureTimeAbs / GainRaw / AcquisitionFrameRateAbs
+//   instead of ExposureTime / Gain / AcquisitionFrameRate: the node map falls
+//   back to those names, and integer nodes read as float are converted.
+//
+// Discovery (UpdateDevices) broadcasts on every interface and blocks for
+// about a second: never call it in tests outside a loopback-only network
+// namespace.
+#include <memory>
+
+#include "camera_layer.h"
+
+namespace zandel_sdk {
+
+class AravisCameraLayer : public CameraLayer {
+ public:
+  AravisCameraLayer();
+  ~AravisCameraLayer() override;
+
+  void UpdateDevices(int64_t timeout_ms) override;
+  std::vector<CameraLayerDeviceInfo> Devices() override;
+  CameraLayerDevice *CreateDevice(const CameraLayerDeviceInfo &info) override;
+  void DestroyDevice(CameraLayerDevice *device) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zandel_sdk
