@@ -1,0 +1,259 @@
+#pragma once
+// MountController: the mirror mount as the rest of the system sees it.
+//
+// Four logical axes, near x (nx), near y (ny), far x (fx) and far y (fy), each
+// mapped by an AxisConfig to one axis of one channel of the serial motion
+// controller. Connects the link, selects channels, jogs, steps, moves to
+// absolute positions and stops axes, tracks per axis the limit switch, the
+// status, the cumulative step counter and whether a jog runs, and offers
+// SteppingAll, the alignment loop's four-axis move.
+//
+// Threads and locks: slots may be called from any thread (GUI, alignment,
+// zero-pointing, busy work, remote workers). The controller lock is held for
+// a whole channel-bound operation (channel selection and the commands and
+// polls that follow), so no other caller's selection comes between; the
+// link's own lock nests inside it. The published values (connected, limits,
+// statuses, cumulative steps, jogging flags, the mapping) are atomics, read
+// without any lock, so property reads never wait for a running SteppingAll.
+// The mapping and the pairing list are written under a short config lock,
+// never held during I/O (order: controller lock, then config lock).
+// Signals are emitted on the calling thread after the locks are released.
+//
+// Connection loss: when the link finds its port gone (hang-up, I/O error),
+// the controller becomes disconnected and emits portNameChanged and
+// connectedChanged.
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "axis_config.h"
+#include "mount_axis_plan.h"
+#include "mount_link_timings.h"
+#include "mount_serial.h"
+
+class MountController : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool connected READ IsConnected NOTIFY connectedChanged)
+  Q_PROPERTY(int commandInterval READ GetCommandInterval WRITE SetCommandInterval NOTIFY commandIntervalChanged)
+  Q_PROPERTY(bool nxLimit READ GetLimitNx NOTIFY limitChanged)
+  Q_PROPERTY(bool nyLimit READ GetLimitNy NOTIFY limitChanged)
+  Q_PROPERTY(bool fxLimit READ GetLimitFx NOTIFY limitChanged)
+  Q_PROPERTY(bool fyLimit READ GetLimitFy NOTIFY limitChanged)
+  Q_PROPERTY(int nxStatus READ GetStatusNx NOTIFY statusChanged)
+  Q_PROPERTY(int nyStatus READ GetStatusNy NOTIFY statusChanged)
+  Q_PROPERTY(int fxStatus READ GetStatusFx NOTIFY statusChanged)
+  Q_PROPERTY(int fyStatus READ GetStatusFy NOTIFY statusChanged)
+  Q_PROPERTY(int nxChannel READ GetNxChannel WRITE SetNxChannel NOTIFY nxChannelChanged)
+  Q_PROPERTY(int nyChannel READ GetNyChannel WRITE SetNyChannel NOTIFY nyChannelChanged)
+  Q_PROPERTY(int fxChannel READ GetFxChannel WRITE SetFxChannel NOTIFY fxChannelChanged)
+  Q_PROPERTY(int fyChannel READ GetFyChannel WRITE SetFyChannel NOTIFY fyChannelChanged)
+  Q_PROPERTY(int nxAxis READ GetNxAxis WRITE SetNxAxis NOTIFY nxAxisChanged)
+  Q_PROPERTY(int nyAxis READ GetNyAxis WRITE SetNyAxis NOTIFY nyAxisChanged)
+  Q_PROPERTY(int fxAxis READ GetFxAxis WRITE SetFxAxis NOTIFY fxAxisChanged)
+  Q_PROPERTY(int fyAxis READ GetFyAxis WRITE SetFyAxis NOTIFY fyAxisChanged)
+  Q_PROPERTY(bool nxSign READ GetNxSign WRITE SetNxSign NOTIFY nxSignChanged)
+  Q_PROPERTY(bool nySign READ GetNySign WRITE SetNySign NOTIFY nySignChanged)
+  Q_PROPERTY(bool fxSign READ GetFxSign WRITE SetFxSign NOTIFY fxSignChanged)
+  Q_PROPERTY(bool fySign READ GetFySign WRITE SetFySign NOTIFY fySignChanged)
+  Q_PROPERTY(int nxCumulativeSteps READ GetNxCumulativeSteps NOTIFY nxCumulativeStepsChanged)
+  Q_PROPERTY(int nyCumulativeSteps READ GetNyCumulativeSteps NOTIFY nyCumulativeStepsChanged)
+  Q_PROPERTY(int fxCumulativeSteps READ GetFxCumulativeSteps NOTIFY fxCumulativeStepsChanged)
+  Q_PROPERTY(int fyCumulativeSteps READ GetFyCumulativeSteps NOTIFY fyCumulativeStepsChanged)
+  Q_PROPERTY(QString portName READ GetPortName NOTIFY portNameChanged)
+
+ public:
+  // Speed numbers of a jog, as the controller names them.
+  enum JogSpeed { JOGSPEED_0 = 0, JOGSPEED_5 = 1, JOGSPEED_100 = 2, JOGSPEED_1700 = 3, JOGSPEED_666 = 4 };
+  Q_ENUM(JogSpeed)
+  // Values of an axis status query; FAILED stands for a query that failed.
+  enum AxisStatus {
+    AXISSTATUS_FAILED = -1,
+    AXISSTATUS_READY = 0,
+    AXISSTATUS_STEPPING = 1,
+    AXISSTATUS_JOGGING = 2,
+    AXISSTATUS_MOVINGTOLIMIT = 3
+  };
+  Q_ENUM(AxisStatus)
+
+  explicit MountController(QObject *parent = nullptr);
+  // With other link time limits (tests shorten the reply limit).
+  explicit MountController(MountLinkTimings timings, QObject *parent = nullptr);
+  ~MountController() override;
+
+  // Candidate serial ports, in order (SerialPortList::Available). Touches no port.
+  static QStringList GetAvailableComPortNames();
+
+ signals:
+  void connectedChanged();
+  void commandIntervalChanged();
+  void limitChanged();
+  void statusChanged();
+  void nxChannelChanged();
+  void nyChannelChanged();
+  void fxChannelChanged();
+  void fyChannelChanged();
+  void nxAxisChanged();
+  void nyAxisChanged();
+  void fxAxisChanged();
+  void fyAxisChanged();
+  void nxSignChanged();
+  void nySignChanged();
+  void fxSignChanged();
+  void fySignChanged();
+  void nxCumulativeStepsChanged();
+  void nyCumulativeStepsChanged();
+  void fxCumulativeStepsChanged();
+  void fyCumulativeStepsChanged();
+  void portNameChanged();
+
+ public slots:
+  // Open the port at 921600 baud, else 115200, prove the controller, enter
+  // remote mode. False when already connected or nothing answers.
+  bool Connect(std::string port_name);
+  void Disconnect();
+  bool IsConnected() const { return connected_.load(); }
+  // Stores all four mappings and emits the twelve mapping signals, changed or not.
+  void SetConfig(AxisConfig nx_conf, AxisConfig ny_conf, AxisConfig fx_conf, AxisConfig fy_conf);
+  int GetNxChannel() const { return axes_[mount_plan::kNx].channel.load(); }
+  int GetNyChannel() const { return axes_[mount_plan::kNy].channel.load(); }
+  int GetFxChannel() const { return axes_[mount_plan::kFx].channel.load(); }
+  int GetFyChannel() const { return axes_[mount_plan::kFy].channel.load(); }
+  int GetNxAxis() const { return axes_[mount_plan::kNx].axis.load(); }
+  int GetNyAxis() const { return axes_[mount_plan::kNy].axis.load(); }
+  int GetFxAxis() const { return axes_[mount_plan::kFx].axis.load(); }
+  int GetFyAxis() const { return axes_[mount_plan::kFy].axis.load(); }
+  bool GetNxSign() const { return axes_[mount_plan::kNx].sign.load(); }
+  bool GetNySign() const { return axes_[mount_plan::kNy].sign.load(); }
+  bool GetFxSign() const { return axes_[mount_plan::kFx].sign.load(); }
+  bool GetFySign() const { return axes_[mount_plan::kFy].sign.load(); }
+  int GetNxCumulativeSteps() const { return axes_[mount_plan::kNx].cumulative_steps.load(); }
+  int GetNyCumulativeSteps() const { return axes_[mount_plan::kNy].cumulative_steps.load(); }
+  int GetFxCumulativeSteps() const { return axes_[mount_plan::kFx].cumulative_steps.load(); }
+  int GetFyCumulativeSteps() const { return axes_[mount_plan::kFy].cumulative_steps.load(); }
+  void SetNxChannel(int v);
+  void SetNyChannel(int v);
+  void SetFxChannel(int v);
+  void SetFyChannel(int v);
+  void SetNxAxis(int v);
+  void SetNyAxis(int v);
+  void SetFxAxis(int v);
+  void SetFyAxis(int v);
+  void SetNxSign(bool v);
+  void SetNySign(bool v);
+  void SetFxSign(bool v);
+  void SetFySign(bool v);
+  void SetCommandInterval(int ms);
+  int GetCommandInterval() const { return command_interval_.load(); }
+  bool GetLimitNx() const { return axes_[mount_plan::kNx].limit.load(); }
+  bool GetLimitNy() const { return axes_[mount_plan::kNy].limit.load(); }
+  bool GetLimitFx() const { return axes_[mount_plan::kFx].limit.load(); }
+  bool GetLimitFy() const { return axes_[mount_plan::kFy].limit.load(); }
+  int GetStatusNx() const { return axes_[mount_plan::kNx].status.load(); }
+  int GetStatusNy() const { return axes_[mount_plan::kNy].status.load(); }
+  int GetStatusFx() const { return axes_[mount_plan::kFx].status.load(); }
+  int GetStatusFy() const { return axes_[mount_plan::kFy].status.load(); }
+  void CheckLimitNx();
+  void CheckLimitNy();
+  void CheckLimitFx();
+  void CheckLimitFy();
+  void CheckStatusNx();
+  void CheckStatusNy();
+  void CheckStatusFx();
+  void CheckStatusFy();
+  bool SetAmplitude(int amplitude);
+  bool JoggingNLeft(MountController::JogSpeed speed);
+  bool JoggingNRight(MountController::JogSpeed speed);
+  bool JoggingNUp(MountController::JogSpeed speed);
+  bool JoggingNDown(MountController::JogSpeed speed);
+  bool JoggingFLeft(MountController::JogSpeed speed);
+  bool JoggingFRight(MountController::JogSpeed speed);
+  bool JoggingFUp(MountController::JogSpeed speed);
+  bool JoggingFDown(MountController::JogSpeed speed);
+  bool SteppingNLeft(int steps);
+  bool SteppingNRight(int steps);
+  bool SteppingNUp(int steps);
+  bool SteppingNDown(int steps);
+  bool SteppingFLeft(int steps);
+  bool SteppingFRight(int steps);
+  bool SteppingFUp(int steps);
+  bool SteppingFDown(int steps);
+  bool SteppingAll(int nx_steps, int ny_steps, int fx_steps, int fy_steps, int timeout);
+  bool SteppingAll(int nx_steps, int ny_steps, int fx_steps, int fy_steps);
+  bool AbsoluteMovingNx(int pos);
+  bool AbsoluteMovingNy(int pos);
+  bool AbsoluteMovingFx(int pos);
+  bool AbsoluteMovingFy(int pos);
+  bool StopNx();
+  bool StopNy();
+  bool StopFx();
+  bool StopFy();
+  bool StopCurrentChannel();
+  bool InitCumulativeStepsNx();
+  bool InitCumulativeStepsNy();
+  bool InitCumulativeStepsFx();
+  bool InitCumulativeStepsFy();
+  bool IsJoggingNx() const { return axes_[mount_plan::kNx].jogging.load(); }
+  bool IsJoggingNy() const { return axes_[mount_plan::kNy].jogging.load(); }
+  bool IsJoggingFx() const { return axes_[mount_plan::kFx].jogging.load(); }
+  bool IsJoggingFy() const { return axes_[mount_plan::kFy].jogging.load(); }
+  QString GetPortName() const;
+
+ private:
+  struct AxisRecord {
+    std::atomic<int> channel{0};
+    std::atomic<int> axis{0};
+    std::atomic<bool> sign{false};
+    int pending_steps = 0;  // controller lock
+    std::atomic<bool> limit{false};
+    std::atomic<int> status{0};
+    std::atomic<int> cumulative_steps{0};
+    std::atomic<bool> jogging{false};
+  };
+  using Signal = void (MountController::*)();
+  using Pending = std::vector<Signal>;
+
+  // Runs `op` under the controller lock, notes a lost port, then emits what
+  // was collected after the lock is released.
+  template <class Op>
+  bool __Locked(Op &&op);
+  void __Emit(const Pending &pending);
+  void __NoteLoss(Pending &pending);
+  AxisConfig __Config(int logical) const;
+  mount_plan::AxisConfigs __Configs() const;
+  void __SetMapping(int logical, int channel, int axis, bool sign, Signal changed);
+  static Signal __CumulativeSignal(int logical);
+
+  // Controller lock held for all of these.
+  bool SelectChannel(int channel);
+  int AxisStatusOf(int channel, int axis);
+  int UpdateLimits(Pending &pending);  // -1 failed, 0 no limit, 1 a limit on the channel
+  int UpdateStatus(int axis, Pending &pending);
+  void RebuildAxisPairs();  // config lock held
+
+  bool __Jog(int logical, bool positive, JogSpeed speed);
+  bool __Step(int logical, bool positive, int steps);
+  bool __MoveAbsolute(int logical, int position);
+  bool __Stop(int logical);
+  void __CheckLimit(int logical);
+  void __CheckStatus(int logical);
+  bool __InitCumulativeSteps(int logical);
+
+  std::atomic<bool> connected_{false};
+  std::array<AxisRecord, mount_plan::kAxisCount> axes_;
+  mount_plan::AxisPairs pairs_ = mount_plan::kInitialPairs;  // config lock
+  MountSerial serial_;
+  int current_channel_ = -1;  // controller lock
+  std::mutex controller_lock_;
+  mutable std::mutex config_lock_;
+  std::atomic<int> command_interval_{50};
+  QString port_name_;
+  mutable std::mutex port_name_lock_;
+};
+
+Q_DECLARE_METATYPE(AxisConfig)
