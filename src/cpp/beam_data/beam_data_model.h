@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QVariant>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -432,8 +433,8 @@ class BeamDataModel : public QObject {
   void eventOccured(std::shared_ptr<MetaImage> meta_image, EventCondition condition);
 
  private:
+  // A time window in ms; `start` is the lowest int64 for "no lower bound".
   struct Window {
-    bool has_start = false;
     int64_t start = 0;
     int64_t end = 0;
   };
@@ -451,10 +452,16 @@ class BeamDataModel : public QObject {
   void __EvictBefore(int64_t window_start);
   void __ClearStoredLists();
   void __ResetLocked();
+  // Window start used by Append; false for no lower bound.
+  bool __AppendWindowStart(int64_t *start) const;
   Window __WindowBounds() const;
-  std::unique_ptr<std::lock_guard<std::recursive_mutex>> __LockDatabase() const;
-  bool __ReadColumn(const QString &column, const Window *window, int desc_row_count, bool *ok,
-                    std::vector<double> *values, std::vector<int64_t> *times, const char *caller);
+  std::unique_lock<std::recursive_mutex> __LockDatabase() const;
+  // Reads one column of the table, oldest first: over `window` (null: every
+  // row) or the `desc_row_count` newest rows (when >= 0). Takes the database
+  // lock. Logs "<caller> error: " on an SQL error.
+  bool __ReadColumn(const QString &column, const Window *window, int desc_row_count, std::vector<QVariant> *out,
+                    const char *caller);
+  void __Construct();
 
   ConnectionProvider connection_;
   QString table_name_;

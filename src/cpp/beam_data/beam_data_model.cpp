@@ -1,0 +1,378 @@
+#include "beam_data_model.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "beam_table_schema.h"
+#include "time_window.h"
+
+namespace zandel_sdk {
+namespace {
+const std::deque<std::pair<int64_t, double>> kEmptySeries;
+
+// The values of a profile padded to the 27 of DataIndex (a published result
+// always has 27; the padding keeps a malformed one from reading past the end).
+std::vector<double> Padded(const std::vector<double> &data) {
+  std::vector<double> d = data;
+  if (d.size() < static_cast<size_t>(kDataCount)) d.resize(kDataCount, 0.0);
+  return d;
+}
+}  // namespace
+
+BeamDataModel::BeamDataModel(QObject *parent) : QObject(parent) { __Construct(); }
+
+BeamDataModel::BeamDataModel(ConnectionProvider connection, const QString &table_name,
+                             std::recursive_mutex *database_lock, QObject *parent)
+    : QObject(parent), connection_(std::move(connection)), table_name_(table_name), database_lock_(database_lock) {
+  __Construct();
+}
+
+void BeamDataModel::__Construct() {
+  RegisterBeamDataMetaTypes();
+  clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  list_models_.resize(kDataCount);
+  recent_ = std::make_shared<MetaImage>();
+  mean_ = std::make_shared<MetaImage>();
+  stdev_ = std::make_shared<MetaImage>();
+  Initialize();
+}
+
+BeamDataModel::~BeamDataModel() = default;
+
+void BeamDataModel::SetClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  clock_ = std::move(clock);
+}
+
+int64_t BeamDataModel::NowMs() const { return clock_(); }
+
+std::unique_lock<std::recursive_mutex> BeamDataModel::__LockDatabase() const {
+  if (!database_lock_) return std::unique_lock<std::recursive_mutex>();
+  return std::unique_lock<std::recursive_mutex>(*database_lock_);
+}
+
+bool BeamDataModel::Append(std::shared_ptr<MetaImage> image, bool emit_signals, bool check_events) {
+  if (!image) return false;
+  // The frame copy is made before any lock is taken.
+  cv::Mat frame_copy = image->image.empty() ? cv::Mat() : image->image.clone();
+  AppendOutcome outcome;
+  {
+    auto database = __LockDatabase();
+    outcome = AppendPrepared(image, std::move(frame_copy), emit_signals, check_events);
+  }
+  EmitAppendSignals(outcome);
+  return outcome.accepted;
+}
+
+BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaImage> image, cv::Mat frame_copy,
+                                                           bool emit_signals, bool check_events) {
+  AppendOutcome outcome;
+  outcome.image = image;
+  outcome.emit_signals = emit_signals;
+  if (!image) return outcome;
+
+  std::lock_guard<std::mutex> lock(model_lock_);
+  BeginUpdate();
+  // Every holder of this result sees the width pairs in order from now on.
+  OrderWidthPairs(&image->data);
+  if (!stored_time_.empty() && image->time < stored_time_.back()) {
+    qDebug() << "Inserting data is earlier than the previously inserted data. whole data size="
+             << static_cast<qulonglong>(stored_time_.size());
+    EndUpdate();
+    return outcome;
+  }
+  const std::vector<double> data = Padded(image->data);
+  ++sample_count_;
+  target_point_ = cv::Point2d(data[INDEX_TARGET_POSITION_X], data[INDEX_TARGET_POSITION_Y]);
+  if (auto entry = policy_.Feed(image->time, data)) __PushEntry(*entry);
+
+  int64_t window_start = 0;
+  if (__AppendWindowStart(&window_start)) __EvictBefore(window_start);
+
+  if (check_events) {
+    for (const EventCondition &condition : event_conditions_)
+      if (EventConditionFires(condition, data, mean_->data, recent_->data)) outcome.fired.push_back(condition);
+  }
+  statistics_.Add(data);
+  statistics_.Update(&mean_->data, &stdev_->data);
+  recent_ = image;
+  {
+    std::lock_guard<std::mutex> frames(frame_lock_);
+    recent_frames_.push_back(std::move(frame_copy));
+    while (static_cast<int>(recent_frames_.size()) > max_frame_count_) recent_frames_.pop_front();
+    ++new_frame_count_;
+  }
+  frame_arrived_.notify_all();
+  EndUpdate();
+  outcome.accepted = true;
+  return outcome;
+}
+
+void BeamDataModel::EmitAppendSignals(const AppendOutcome &outcome) {
+  if (!outcome.accepted) return;
+  if (outcome.emit_signals) emit countChanged();
+  for (const EventCondition &condition : outcome.fired) emit eventOccured(outcome.image, condition);
+  if (outcome.emit_signals) {
+    emit dataChanged();
+    emit listModelChanged();
+  }
+}
+
+void BeamDataModel::__PushEntry(const SeriesEntry &entry) {
+  stored_time_.push_back(entry.time);
+  stored_centroid_.emplace_back(entry.data[INDEX_CENTROID_X], entry.data[INDEX_CENTROID_Y]);
+  stored_error_.emplace_back(entry.data[INDEX_ERROR_X], entry.data[INDEX_ERROR_Y]);
+  for (int index : list_model_indices_) list_models_[index].emplace_back(entry.time, entry.data[index]);
+}
+
+bool BeamDataModel::__AppendWindowStart(int64_t *start) const {
+  if (time_range_ == TIMERANGE_CUSTOM) {
+    *start = custom_start_;
+    return true;
+  }
+  const auto span = TimeRangeSpanMs(time_range_);
+  if (!span) return false;  // "all": nothing is ever evicted
+  *start = clock_() - *span;
+  return true;
+}
+
+void BeamDataModel::__EvictBefore(int64_t window_start) {
+  // The registered series are loaded from the table, not thinned by the
+  // policy, so each one is trimmed by its own times.
+  for (int index : list_model_indices_) {
+    auto &series = list_models_[index];
+    while (!series.empty() && series.front().first < window_start) series.pop_front();
+  }
+  while (!stored_time_.empty() && stored_time_.front() < window_start) {
+    const int64_t removed = stored_time_.front();
+    stored_time_.pop_front();
+    stored_centroid_.pop_front();
+    stored_error_.pop_front();
+    --sample_count_;
+    if (!HasDatabase()) continue;
+    // The caller holds the database lock (Insert, the reload).
+    QSqlDatabase database = connection_ ? connection_() : QSqlDatabase();
+    if (!database.isValid()) continue;
+    QSqlQuery q(database);
+    q.setForwardOnly(true);
+    if (!q.prepare("SELECT * FROM " + QString::fromStdString(QuoteIdentifier(table_name_.toStdString())) +
+                   " WHERE time = :time") ||
+        (q.bindValue(":time", static_cast<qlonglong>(removed)), !q.exec())) {
+      // A failing re-read subtracts nothing; the entry is evicted all the same.
+      continue;
+    }
+    const QSqlRecord record = q.record();
+    std::vector<int> columns(kDataCount, -1);
+    for (int i = WindowStatistics::kFirst; i <= WindowStatistics::kLast; ++i)
+      columns[i] = record.indexOf(kDataColumnNames[i]);
+    while (q.next()) {
+      std::vector<double> values(kDataCount, 0.0);
+      std::vector<bool> present(kDataCount, false);
+      for (int i = WindowStatistics::kFirst; i <= WindowStatistics::kLast; ++i) {
+        if (columns[i] < 0) continue;
+        const QVariant v = q.value(columns[i]);
+        if (v.isNull()) continue;  // a NaN is stored as NULL and was never summed
+        values[i] = v.toDouble();
+        present[i] = true;
+      }
+      statistics_.Subtract(values, present);
+    }
+  }
+}
+
+void BeamDataModel::__ClearStoredLists() {
+  stored_time_.clear();
+  stored_centroid_.clear();
+  stored_error_.clear();
+  for (int index : list_model_indices_) list_models_[index].clear();
+}
+
+void BeamDataModel::Initialize() {
+  {
+    std::lock_guard<std::mutex> lock(model_lock_);
+    BeginUpdate();
+    recent_ = std::make_shared<MetaImage>();
+    mean_ = std::make_shared<MetaImage>();
+    stdev_ = std::make_shared<MetaImage>();
+    statistics_.Clear();
+    __ClearStoredLists();
+    {
+      std::lock_guard<std::mutex> frames(frame_lock_);
+      recent_frames_.clear();
+    }
+    sample_count_ = 0;
+    EndUpdate();
+  }
+  emit dataChanged();
+  emit countChanged();
+  emit listModelChanged();
+}
+
+void BeamDataModel::__ResetLocked() {
+  sample_count_ = 0;
+  // The previous result is shared with its producer: replace, never touch.
+  auto zeroed = std::make_shared<MetaImage>(*recent_);
+  std::fill(zeroed->data.begin(), zeroed->data.end(), 0.0);
+  recent_ = zeroed;
+  std::fill(mean_->data.begin(), mean_->data.end(), 0.0);
+  std::fill(stdev_->data.begin(), stdev_->data.end(), 0.0);
+  statistics_.Clear();
+  __ClearStoredLists();
+  policy_.Restart();
+}
+
+void BeamDataModel::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(model_lock_);
+    BeginUpdate();
+    __ResetLocked();
+    EndUpdate();
+  }
+  emit countChanged();
+  emit listModelChanged();
+  emit dataChanged();
+}
+
+std::vector<cv::Mat> BeamDataModel::CopyRecentFrames(int n, int timeout_ms, const std::atomic<bool> *cancel,
+                                                     bool *complete) {
+  std::lock_guard<std::mutex> copy_lock(frame_copy_lock_);
+  std::vector<cv::Mat> ring;
+  bool arrived = true;
+  {
+    std::unique_lock<std::mutex> frames(frame_lock_);
+    new_frame_count_ = 0;
+    if (n > 0) {
+      const uint64_t generation = frame_wait_generation_;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+      frame_arrived_.wait_until(frames, deadline, [&] {
+        return new_frame_count_ >= n || (cancel && cancel->load()) || frame_wait_generation_ != generation;
+      });
+      arrived = new_frame_count_ >= n;
+    }
+    // Ring entries are never changed after they are pushed: sharing their
+    // pixels here is safe, and the deep copies below run without the lock the
+    // acquisition thread needs.
+    ring.assign(recent_frames_.begin(), recent_frames_.end());
+  }
+  if (complete) *complete = arrived;
+  std::vector<cv::Mat> copies;
+  copies.reserve(ring.size());
+  for (const cv::Mat &frame : ring) copies.push_back(frame.clone());
+  return copies;
+}
+
+void BeamDataModel::CancelFrameWaits() {
+  {
+    std::lock_guard<std::mutex> frames(frame_lock_);
+    ++frame_wait_generation_;
+  }
+  frame_arrived_.notify_all();
+}
+
+int BeamDataModel::RegisterReader() {
+  std::lock_guard<std::mutex> lock(reader_lock_);
+  const int id = next_reader_id_++;
+  readers_[id] = false;
+  return id;
+}
+
+void BeamDataModel::UnregisterReader(int id) {
+  {
+    std::lock_guard<std::mutex> lock(reader_lock_);
+    readers_.erase(id);
+  }
+  reader_released_.notify_all();
+}
+
+void BeamDataModel::SetReaderBusy(int id, bool busy) {
+  {
+    std::lock_guard<std::mutex> lock(reader_lock_);
+    const auto it = readers_.find(id);
+    if (it == readers_.end()) return;
+    it->second = busy;
+  }
+  if (!busy) reader_released_.notify_all();
+}
+
+bool BeamDataModel::IsUpdating() const {
+  std::lock_guard<std::mutex> lock(reader_lock_);
+  return updating_;
+}
+
+void BeamDataModel::BeginUpdate() {
+  std::unique_lock<std::mutex> lock(reader_lock_);
+  reader_released_.wait(lock, [this] {
+    for (const auto &reader : readers_)
+      if (reader.second) return false;
+    return true;
+  });
+  updating_ = true;
+}
+
+void BeamDataModel::EndUpdate() {
+  std::lock_guard<std::mutex> lock(reader_lock_);
+  updating_ = false;
+}
+
+void BeamDataModel::AddEventCondition(const EventCondition &condition) {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  event_conditions_.push_back(condition);
+}
+
+bool BeamDataModel::RemoveEventCondition(const EventCondition &condition) {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  for (auto it = event_conditions_.begin(); it != event_conditions_.end(); ++it) {
+    if (*it == condition) {
+      event_conditions_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void BeamDataModel::ClearEventConditions() {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  event_conditions_.clear();
+}
+
+std::vector<EventCondition> BeamDataModel::GetEventConditions() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return event_conditions_;
+}
+
+const std::deque<std::pair<int64_t, double>> &BeamDataModel::GetListModel(int data_index) const {
+  if (data_index < 0 || data_index >= kDataCount) return kEmptySeries;
+  return list_models_[data_index];
+}
+
+std::vector<int> BeamDataModel::GetListModelIndices() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return list_model_indices_;
+}
+
+std::shared_ptr<MetaImage> BeamDataModel::GetRecent() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return recent_;
+}
+
+std::vector<double> BeamDataModel::GetMeanValues() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return mean_->data;
+}
+
+std::vector<double> BeamDataModel::GetStdevValues() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return stdev_->data;
+}
+
+int BeamDataModel::GetSampleCount() const {
+  std::lock_guard<std::mutex> lock(model_lock_);
+  return sample_count_;
+}
+
+}  // namespace zandel_sdk
