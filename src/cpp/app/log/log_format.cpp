@@ -1,0 +1,58 @@
+#include "log_format.h"
+
+namespace zandel_sdk {
+
+namespace {
+const char *OrNull(const char *text) { return text ? text : "(null)"; }
+}  // namespace
+
+QString LogLevelText(QtMsgType type, LogHandlerKind kind) {
+  switch (type) {
+    case QtDebugMsg:
+      return QStringLiteral("DEBUG");
+    case QtInfoMsg:
+      return QStringLiteral("INFO");
+    case QtWarningMsg:
+      return QStringLiteral("WARNING");
+    case QtCriticalMsg:
+      return QStringLiteral("ERROR");
+    case QtFatalMsg:
+      return kind == LOGHANDLER_CONSOLE ? QStringLiteral("FATAL") : QStringLiteral("ERROR");
+  }
+  return QStringLiteral("ERROR");
+}
+
+bool IsLogMessageShown(QtMsgType type, bool debug) {
+  return debug || (type != QtDebugMsg && type != QtWarningMsg);
+}
+
+QByteArray FormatConsoleLine(QtMsgType type, const QString &message, const char *file, int line,
+                             const char *function) {
+  const QByteArray text = message.toLocal8Bit();
+  const QByteArray where = QByteArray(OrNull(file)) + ':' + QByteArray::number(line);
+  switch (type) {
+    case QtDebugMsg:
+      return "Debug: " + text + " \n";
+    case QtInfoMsg:
+      return "Info: " + text + " \n";
+    case QtWarningMsg:
+      return "Warning: " + text + " (" + where + ")\n";
+    case QtCriticalMsg:
+      return "Critical: " + text + " (" + where + ", " + OrNull(function) + ")\n";
+    case QtFatalMsg:
+      return "Fatal: " + text + " (" + where + ", " + OrNull(function) + ")\n";
+  }
+  return text + '\n';
+}
+
+QByteArray FormatFileLine(const QDateTime &time, const QString &level_text, const QString &message) {
+  return (time.toString(QStringLiteral("[hh:mm:ss.zzz]")) + QLatin1Char(' ') + level_text +
+          QStringLiteral(": ") + message + QLatin1Char('\n'))
+      .toUtf8();
+}
+
+QString LogFileName(const QDateTime &start_time) {
+  return start_time.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+}
+
+}  // namespace zandel_sdk

@@ -1,0 +1,36 @@
+#pragma once
+// The log's process-wide state, shared by Logger and the message handlers.
+#include <QDateTime>
+#include <QFile>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "log_emitter.h"
+#include "logger.h"
+
+namespace zandel_sdk {
+namespace log_internal {
+
+struct LogState {
+  // The log lock: serialises the file access, the emitter's entry and the
+  // emission of `changed`. Not recursive: a receiver called directly under it
+  // must not log (the handlers' per-thread guard turns such a message into a
+  // standard-error line).
+  std::mutex mutex;
+  std::unique_ptr<LogEmitter> emitter;  // guarded by mutex
+  QDateTime log_date;                   // guarded by mutex
+  QFile log_file;                       // guarded by mutex; closed between messages
+  std::atomic<bool> debug{false};
+  Logger::Clock clock;  // guarded by mutex
+
+  QDateTime Now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+
+  // Messages logged after this object is gone use Qt's default handler.
+  ~LogState() { qInstallMessageHandler(nullptr); }
+};
+
+LogState &State();
+
+}  // namespace log_internal
+}  // namespace zandel_sdk
