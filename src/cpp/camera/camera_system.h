@@ -22,7 +22,7 @@ class CameraSystem {
  public:
   // Opens the system object of a backend; may throw (the system then stays
   // closed and behaves as if no camera were present).
-  using LayerOpener = std::function<std::unique_ptr<CameraLayer>()>;
+  using LayerOpener = std::function<std::shared_ptr<CameraLayer>()>;
 
   // GUI thread. Registers the QML type "LucidCamera" 1.0, then opens the layer.
   explicit CameraSystem(const LayerOpener &open_layer);
@@ -59,7 +59,7 @@ class CameraSystem {
   static void __StopAcquisition(LucidCamera &camera);
 
   mutable std::recursive_mutex lock_;
-  std::unique_ptr<CameraLayer> system_;  // guarded by lock_
+  std::shared_ptr<CameraLayer> system_;  // guarded by lock_
   std::vector<Entry> devices;            // guarded by lock_
 };
 
