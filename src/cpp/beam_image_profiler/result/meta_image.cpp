@@ -1,5 +1,7 @@
 #include "meta_image.h"
 
+#include <algorithm>
+
 namespace zandel_sdk {
 namespace {
 // The first entries hold the clip level and the target: set, never summed.
@@ -18,6 +20,19 @@ void AddValues(std::vector<double> &acc, const std::vector<double> &add) {
 
 MetaImage::MetaImage()
     : data(kDataCount, 0.0), majorAxis(2, cv::Point2d(-1, -1)), minorAxis(2, cv::Point2d(-1, -1)) {}
+
+MetaImage::MetaImage(const MetaImage &other)
+    : time(other.time),
+      image(other.image),
+      valid(other.valid.load()),
+      beamFound(other.beamFound),
+      exposure(other.exposure),
+      gain(other.gain),
+      data(other.data),
+      majorAxis(other.majorAxis),
+      minorAxis(other.minorAxis),
+      verticalProfile(other.verticalProfile),
+      horizontalProfile(other.horizontalProfile) {}
 
 MetaImage &MetaImage::operator=(const MetaImage &other) {
   if (this == &other) return *this;

@@ -2,6 +2,7 @@
 // The result of profiling one camera frame. Always handed around as
 // std::shared_ptr<MetaImage>; after publication only `valid` is cleared and
 // the data model orders the width pairs.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,7 +16,8 @@ namespace zandel_sdk {
 class MetaImage {
  public:
   MetaImage();
-  MetaImage(const MetaImage &other) = default;
+  // Copies every field; `image` shares its pixels with the source.
+  MetaImage(const MetaImage &other);
 
   // Averaging assignment: copies time, data, the axis points and the profiles;
   // image, valid, beamFound, exposure and gain of the target stay.
@@ -28,7 +30,9 @@ class MetaImage {
 
   int64_t time = 0;
   cv::Mat image;
-  bool valid = true;
+  // Cleared on the acquisition thread (ring, flush, table change) while
+  // viewers and streams read it on theirs.
+  std::atomic<bool> valid{true};
   bool beamFound = false;
   double exposure = 0;
   double gain = 0;

@@ -1,0 +1,47 @@
+#include "noise_reduction.h"
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace zandel_sdk {
+
+void SubtractBackground(cv::Mat &img, double factor) {
+  const int b = static_cast<int>(static_cast<long long>(kFullScale8 * factor) % 256);
+  if (b == 0) return;
+  // A negative factor gives a negative remainder: nothing to subtract then.
+  if (b < 0) return;
+  cv::subtract(img, cv::Scalar(b), img);
+}
+
+void MedianFilter(cv::Mat &img, int kernel_size) {
+  if (kernel_size % 2 != 1) return;
+  if (kernel_size == 1) return;  // an aperture of 1 is the identity
+  cv::medianBlur(img, img, kernel_size);
+}
+
+void SmoothAndThreshold(cv::Mat &img, double sigma, double threshold) {
+  if (sigma > 0) cv::GaussianBlur(img, img, cv::Size(9, 9), sigma, sigma, cv::BORDER_REFLECT_101);
+  cv::threshold(img, img, kFullScale8 * threshold, kFullScale8, cv::THRESH_TOZERO);
+}
+
+double DetectionLevel(bool threshold_enabled, double sensor_threshold) {
+  if (!threshold_enabled) return kFullScale8 * 0.015;
+  const double t = sensor_threshold;
+  return (kFullScale8 - kFullScale8 * t) * 0.015 + kFullScale8 * t;
+}
+
+int NormalizedMedianKernelSize(int current, int requested) {
+  if (requested % 2 != 0) return requested;
+  return requested < current ? requested - 1 : requested + 1;
+}
+
+double NoiseReduction::Apply(cv::Mat &img, const NoiseReductionSettings &s) {
+  if (s.lowpassFilterEnabled) lowpass_.Apply(img);
+  if (s.backgroundRemovalEnabled) SubtractBackground(img, s.backgroundRemovalFactor);
+  if (s.medianFilterEnabled) MedianFilter(img, s.medianFilterKernelSize);
+  if (s.thresholdEnabled) SmoothAndThreshold(img, s.thresholdGaussianSigma, s.sensorThreshold);
+  return DetectionLevel(s.thresholdEnabled, s.sensorThreshold);
+}
+
+}  // namespace zandel_sdk

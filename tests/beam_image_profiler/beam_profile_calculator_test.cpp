@@ -1,0 +1,302 @@
+// The profile calculation's own rules, its helpers, and the mended faults
+// (exact-distance moments, a window of at least one column or row, finite
+// values where the formulas divide by zero).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "beam_profile_calculator.h"
+#include "impl/image_sums.h"
+#include "impl/rotated_window.h"
+#include "synthetic_beam.h"
+
+using namespace zandel_sdk;
+
+namespace {
+MetaImage WithImage(const cv::Mat &img, double clip = 0.135) {
+  MetaImage m;
+  m.image = img;
+  m.data[INDEX_CLIP_LEVEL] = clip;
+  return m;
+}
+
+void ExpectAllFinite(const MetaImage &m) {
+  for (int i = 0; i < kDataCount; ++i) EXPECT_TRUE(std::isfinite(m.data[i])) << kDataColumnNames[i];
+}
+}  // namespace
+
+TEST(ImageSums, MomentSumsEqualDirectSums) {
+  beam_test::GaussianBeam b;
+  b.cols = 4099;  // beyond the 32-bit row path
+  b.rows = 70;
+  b.cx = 2000.3;
+  b.cy = 30.2;
+  b.sigma_major = 900;
+  b.sigma_minor = 20;
+  b.angle = 0.3;
+  for (const cv::Mat &img : {beam_test::Render(b), cv::Mat(cv::Mat(70, 4099, CV_8UC1, cv::Scalar(255))),
+                             cv::Mat(beam_test::Render(b)(cv::Rect(3, 5, 1000, 40)))}) {
+    MomentSums direct;
+    for (int r = 0; r < img.rows; ++r)
+      for (int c = 0; c < img.cols; ++c) {
+        const int64_t v = img.at<uint8_t>(r, c);
+        direct.s += v;
+        direct.sx += c * v;
+        direct.sy += r * v;
+        direct.sxx += int64_t{c} * c * v;
+        direct.syy += int64_t{r} * r * v;
+        direct.sxy += int64_t{c} * r * v;
+      }
+    const MomentSums fast = ComputeMomentSums(img);
+    EXPECT_EQ(fast.s, direct.s);
+    EXPECT_EQ(fast.sx, direct.sx);
+    EXPECT_EQ(fast.sy, direct.sy);
+    EXPECT_EQ(fast.sxx, direct.sxx);
+    EXPECT_EQ(fast.syy, direct.syy);
+    EXPECT_EQ(fast.sxy, direct.sxy);
+    const Histogram256 h = ComputeHistogram(img);
+    cv::Mat ref;
+    const int channels[] = {0};
+    const int size[] = {256};
+    float range[] = {0, 256};
+    const float *ranges[] = {range};
+    cv::calcHist(&img, 1, channels, cv::Mat(), ref, 1, size, ranges);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(h[v], static_cast<int64_t>(ref.at<float>(v))) << v;
+  }
+}
+
+// The moments use the exact distance of each pixel from the centroid. With
+// the integer part of the distance a 16 px beam measured about 10 % low.
+TEST(BeamProfileCalculator, SecondMomentsUseExactDistances) {
+  for (double sigma : {4.0, 10.0}) {
+    beam_test::GaussianBeam b;
+    b.cols = b.rows = 200;
+    b.cx = 100.37;
+    b.cy = 99.81;
+    b.sigma_major = sigma * 1.5;
+    b.sigma_minor = sigma;
+    b.angle = 0.4;
+    const cv::Mat img = beam_test::Render(b);
+    double s = 0, mx = 0, my = 0;
+    for (int r = 0; r < img.rows; ++r)
+      for (int c = 0; c < img.cols; ++c) {
+        const double v = img.at<uint8_t>(r, c);
+        s += v;
+        mx += c * v;
+        my += r * v;
+      }
+    mx /= s;
+    my /= s;
+    double sx2 = 0, sy2 = 0, sxy = 0;
+    for (int r = 0; r < img.rows; ++r)
+      for (int c = 0; c < img.cols; ++c) {
+        const double v = img.at<uint8_t>(r, c);
+        sx2 += (c - mx) * (c - mx) * v;
+        sy2 += (r - my) * (r - my) * v;
+        sxy += (c - mx) * (r - my) * v;
+      }
+    const CentralMoments m = BeamProfileCalculator::Moments(ComputeMomentSums(img));
+    EXPECT_NEAR(m.x, mx, 1e-9);
+    EXPECT_NEAR(m.y, my, 1e-9);
+    EXPECT_NEAR(m.sx2, sx2 / s, 1e-9 * sx2 / s);
+    EXPECT_NEAR(m.sy2, sy2 / s, 1e-9 * sy2 / s);
+    EXPECT_NEAR(m.sxy, sxy / s, 1e-9 * std::fabs(sxy / s));
+  }
+}
+
+TEST(BeamProfileCalculator, SingleLitPixel) {
+  cv::Mat img = cv::Mat::zeros(50, 60, CV_8UC1);
+  img.at<uint8_t>(20, 33) = 200;
+  MetaImage m = WithImage(img);
+  m.data[INDEX_TARGET_POSITION_X] = 30;
+  m.data[INDEX_TARGET_POSITION_Y] = 25;
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(m, false));
+  EXPECT_EQ(m.data[INDEX_CENTROID_X], 33);
+  EXPECT_EQ(m.data[INDEX_CENTROID_Y], 20);
+  EXPECT_EQ(m.data[INDEX_ERROR_X], -3);
+  EXPECT_EQ(m.data[INDEX_ERROR_Y], 5);
+  EXPECT_EQ(m.data[INDEX_D4SIG_MAJOR], 0);
+  EXPECT_EQ(m.data[INDEX_D4SIG_MINOR], 0);
+  EXPECT_EQ(m.data[INDEX_ELLIPSE], 0);
+  // A beam of no width is taken as round (never 0/0).
+  EXPECT_EQ(m.data[INDEX_ELLIPTICITY], 1);
+  EXPECT_EQ(m.data[INDEX_ECCENTRICITY], 0);
+  EXPECT_NEAR(m.data[INDEX_PEAK], 200 / 255.0, 1e-12);
+  ExpectAllFinite(m);
+}
+
+TEST(BeamProfileCalculator, SymmetricCircularSpotIsNotRotated) {
+  cv::Mat img = cv::Mat::zeros(101, 101, CV_8UC1);
+  cv::circle(img, {50, 50}, 12, cv::Scalar(180), cv::FILLED);
+  MetaImage m = WithImage(img);
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(m, false));
+  const CentralMoments mom = BeamProfileCalculator::Moments(ComputeMomentSums(img));
+  EXPECT_TRUE(mom.sx2_equals_sy2);
+  EXPECT_EQ(mom.sxy, 0);
+  EXPECT_EQ(m.data[INDEX_ELLIPSE], 0);
+  EXPECT_EQ(m.data[INDEX_CENTROID_X], 50);
+  EXPECT_EQ(m.data[INDEX_CENTROID_Y], 50);
+  EXPECT_EQ(m.data[INDEX_D4SIG_MAJOR], m.data[INDEX_D4SIG_MINOR]);
+  // Axis points: horizontal major pair, vertical minor pair, exactly.
+  EXPECT_NEAR(m.majorAxis[0].y, 50, 1e-9);
+  EXPECT_NEAR(m.majorAxis[1].y, 50, 1e-9);
+}
+
+TEST(BeamProfileCalculator, BeamWiderThanTheImageIsNotFound) {
+  // A nearly flat frame: d = 2 sqrt(2) sqrt(sx2 + sy2) exceeds the frame.
+  cv::Mat img(40, 40, CV_8UC1, cv::Scalar(100));
+  img.at<uint8_t>(0, 0) = 255;
+  img.at<uint8_t>(39, 39) = 255;
+  img.at<uint8_t>(0, 39) = 255;
+  img.at<uint8_t>(39, 0) = 255;
+  const CentralMoments mom = BeamProfileCalculator::Moments(ComputeMomentSums(img));
+  ASSERT_GT(BeamProfileCalculator::Widths(mom).diameter, 40);
+  MetaImage m = WithImage(img);
+  BeamProfileCalculator calc;
+  EXPECT_FALSE(calc.Profile(m, false));
+  // Only the peak is written when the calculation fails.
+  EXPECT_NEAR(m.data[INDEX_PEAK], 1.0, 1e-12);
+  EXPECT_EQ(m.data[INDEX_CENTROID_X], 0);
+  EXPECT_EQ(m.data[INDEX_D4SIG_MAJOR], 0);
+  EXPECT_TRUE(m.horizontalProfile.empty());
+}
+
+TEST(BeamProfileCalculator, PositionOnlyWritesPeakCentroidAndErrors) {
+  beam_test::GaussianBeam b;
+  b.cx = 300.25;
+  b.cy = 200.75;
+  b.sigma_major = 20;
+  b.sigma_minor = 10;
+  b.angle = 0.5;
+  MetaImage m = WithImage(beam_test::Render(b));
+  m.data[INDEX_TARGET_POSITION_X] = 310;
+  m.data[INDEX_TARGET_POSITION_Y] = 190;
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(m, true));
+  EXPECT_NEAR(m.data[INDEX_CENTROID_X], 300.25, 0.01);
+  EXPECT_NEAR(m.data[INDEX_CENTROID_Y], 200.75, 0.01);
+  EXPECT_DOUBLE_EQ(m.data[INDEX_ERROR_X], 310 - m.data[INDEX_CENTROID_X]);
+  EXPECT_DOUBLE_EQ(m.data[INDEX_ERROR_Y], 190 - m.data[INDEX_CENTROID_Y]);
+  for (int i = 0; i < kDataCount; ++i) {
+    if (i == INDEX_CLIP_LEVEL || i == INDEX_TARGET_POSITION_X || i == INDEX_TARGET_POSITION_Y ||
+        i == INDEX_CENTROID_X || i == INDEX_CENTROID_Y || i == INDEX_ERROR_X || i == INDEX_ERROR_Y || i == INDEX_PEAK)
+      continue;
+    EXPECT_EQ(m.data[i], 0) << kDataColumnNames[i];
+  }
+  EXPECT_EQ(m.majorAxis[0], cv::Point2d(-1, -1));
+  EXPECT_TRUE(m.horizontalProfile.empty());
+}
+
+// A beam that is a single row: dy is tiny but not 0, 3 dy rounds to 0 rows;
+// the window still gets one row and the beam is found.
+TEST(BeamProfileCalculator, NarrowBeamKeepsAWindowOfOneRow) {
+  cv::Mat img = cv::Mat::zeros(60, 120, CV_8UC1);
+  for (int c = 30; c < 90; ++c) img.at<uint8_t>(30, c) = 200;
+  img.at<uint8_t>(31, 60) = 1;  // a hint of height, so dy > 0
+  MetaImage m = WithImage(img);
+  const CentralMoments mom = BeamProfileCalculator::Moments(ComputeMomentSums(img));
+  const BeamWidths w = BeamProfileCalculator::Widths(mom);
+  ASSERT_GT(w.dy, 0);
+  ASSERT_LT(3 * w.dy, 0.5);
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(m, false));
+  EXPECT_NEAR(m.data[INDEX_CENTROID_Y], 30, 0.01);
+  EXPECT_NEAR(m.data[INDEX_D4SIG_MAJOR], 4 * std::sqrt((60.0 * 60 - 1) / 12), 0.5);
+  ExpectAllFinite(m);
+}
+
+TEST(BeamProfileCalculator, WidthAtLevelIndexRule) {
+  const std::vector<double> p = {0, 0.2, 0.6, 1.0, 0.7, 0.5, 0.1};
+  // level 0.5: left = 1 (0.2), right = 5 (0.5 counts as at the level).
+  EXPECT_EQ(BeamProfileCalculator::WidthAtLevel(p, 3, 0.5), 4);
+  // No value at or below the level on one side: the array's end.
+  const std::vector<double> q = {0.9, 1.0, 0.95, 0.4};
+  EXPECT_EQ(BeamProfileCalculator::WidthAtLevel(q, 1, 0.5), 3);
+  EXPECT_EQ(BeamProfileCalculator::WidthAtLevel(q, -1, 0.5), 0);
+  EXPECT_EQ(BeamProfileCalculator::WidthAtLevel(q, 4, 0.5), 0);
+}
+
+TEST(BeamProfileCalculator, RotatedWindowEqualsCutFromWholeRotatedFrame) {
+  beam_test::GaussianBeam b;
+  b.cols = 300;
+  b.rows = 200;
+  b.cx = 40.3;  // near the edge: part of the window lies outside the frame
+  b.cy = 160.8;
+  b.sigma_major = 20;
+  b.sigma_minor = 6;
+  b.angle = 0.7;
+  const cv::Mat img = beam_test::Render(b);
+  const cv::Point2d c(40.3, 160.8);
+  const double angle = 33.7;
+  const Window w = CutWindow(img, c, angle, true, 180, 90);
+  cv::Mat rotated;
+  cv::warpAffine(img, rotated, cv::getRotationMatrix2D(cv::Point2f(c), angle, 1.0), img.size(), cv::INTER_LINEAR,
+                 cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::Mat ref = cv::Mat::zeros(90, 180, CV_8UC1);
+  for (int r = 0; r < rotated.rows; ++r)
+    for (int col = 0; col < rotated.cols; ++col) {
+      const int wr = r + w.oy, wc = col + w.ox;
+      if (wr >= 0 && wr < 90 && wc >= 0 && wc < 180) ref.at<uint8_t>(wr, wc) = rotated.at<uint8_t>(r, col);
+    }
+  // The sampling positions agree to OpenCV's 1/1024 px fixed point, so a
+  // rare pixel may differ by one grey level.
+  cv::Mat diff;
+  cv::absdiff(w.image, ref, diff);
+  double max_diff = 0;
+  cv::minMaxLoc(diff, nullptr, &max_diff);
+  EXPECT_LE(max_diff, 1);
+  EXPECT_LT(cv::countNonZero(diff), ref.total() / 100);
+  EXPECT_GT(cv::countNonZero(ref), 1000);
+}
+
+TEST(BeamProfileCalculator, PowerFiguresFromHistogram) {
+  // 10 pixels at 255, 30 at 100, 60 at 0; clip level 100/255 exactly.
+  cv::Mat img = cv::Mat::zeros(10, 10, CV_8UC1);
+  img.rowRange(0, 1).setTo(255);
+  img.rowRange(1, 4).setTo(100);
+  std::vector<double> d(kDataCount, 0.0);
+  const double c = 100 / 255.0;
+  BeamProfileCalculator::PowerDensityFigures(ComputeHistogram(img), c, d);
+  EXPECT_NEAR(d[INDEX_POWER], 10 + 30 * 100 / 255.0, 1e-9);
+  // Pixels exactly at the clip level count for area and mean ...
+  EXPECT_EQ(d[INDEX_CLIP_LEVEL_IRRADIATION_AREA], 40);
+  const double m = (10 + 30 * c) / 40;
+  EXPECT_NEAR(d[INDEX_CLIP_LEVEL_AVERAGE_POWER_DENSITY], m, 1e-12);
+  EXPECT_NEAR(d[INDEX_FLATNESS], m, 1e-12);
+  // ... but add nothing to the uniformity sum (strictly above).
+  EXPECT_NEAR(d[INDEX_UNIFORMITY], std::sqrt(10 * (1 - m) * (1 - m) / 40) / m, 1e-12);
+  // Mode above bin 34: 100 (30 pixels).
+  EXPECT_NEAR(d[INDEX_MAX_POWER_DENSITY], 100 / 255.0, 1e-12);
+  // Plateau: h = 15; below 100 the nearest bin <= 15 is 99, above it 101.
+  EXPECT_NEAR(d[INDEX_PLATEAU_UNIFORMITY], 2 / 255.0, 1e-12);
+  // Edge steepness: 40 pixels >= 0.1, 10 >= 0.9.
+  EXPECT_NEAR(d[INDEX_EDGE_STEEPNESS], 30 / 40.0, 1e-12);
+}
+
+TEST(BeamProfileCalculator, DimImageHistogramCases) {
+  // Brightest pixel 34: mode bin 0, maximum power density 0, plateau 1/255.
+  cv::Mat img = cv::Mat::zeros(8, 8, CV_8UC1);
+  img.at<uint8_t>(3, 3) = 34;
+  img.at<uint8_t>(3, 4) = 20;
+  std::vector<double> d(kDataCount, 0.0);
+  BeamProfileCalculator::PowerDensityFigures(ComputeHistogram(img), 0.5, d);
+  EXPECT_EQ(d[INDEX_MAX_POWER_DENSITY], 0);
+  EXPECT_NEAR(d[INDEX_PLATEAU_UNIFORMITY], 1 / 255.0, 1e-12);
+  // Clip level above the peak: no area; the figures that divide by the area
+  // are 0, never NaN. No pixel reaches 0.1: edge steepness 0.
+  EXPECT_EQ(d[INDEX_CLIP_LEVEL_IRRADIATION_AREA], 0);
+  EXPECT_EQ(d[INDEX_CLIP_LEVEL_AVERAGE_POWER_DENSITY], 0);
+  EXPECT_EQ(d[INDEX_FLATNESS], 0);
+  EXPECT_EQ(d[INDEX_UNIFORMITY], 0);
+  EXPECT_EQ(d[INDEX_EDGE_STEEPNESS], 0);
+  // Ties in the histogram go to the lowest bin.
+  cv::Mat tie = cv::Mat::zeros(4, 4, CV_8UC1);
+  tie.at<uint8_t>(0, 0) = 200;
+  tie.at<uint8_t>(0, 1) = 90;
+  BeamProfileCalculator::PowerDensityFigures(ComputeHistogram(tie), 0.1, d);
+  EXPECT_NEAR(d[INDEX_MAX_POWER_DENSITY], 90 / 255.0, 1e-12);
+}
