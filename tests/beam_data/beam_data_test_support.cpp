@@ -1,0 +1,128 @@
+#include "beam_data_test_support.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QCoreApplication>
+
+#include "beam_data_container.h"
+
+namespace beam_data_test {
+
+void UseApplicationNames() {
+  QCoreApplication::setOrganizationName("Zandel. Inc");
+  QCoreApplication::setApplicationName("Orvanta System");
+}
+
+std::string InitializeDatabase() {
+  UseApplicationNames();
+  BeamDataContainer::Initialize(BeamDataContainer::kDatabaseFileName);
+  return BeamDataContainer::GetDatabasePath().toStdString();
+}
+
+std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time, double base) {
+  auto image = std::make_shared<zandel_sdk::MetaImage>();
+  image->time = time;
+  for (int i = 0; i < zandel_sdk::kDataCount; ++i) image->data[i] = base + i;
+  return image;
+}
+
+RawDatabase::RawDatabase(const std::string &path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+RawDatabase::~RawDatabase() {
+  if (db_) sqlite3_close(db_);
+}
+
+std::vector<std::vector<double>> RawDatabase::Rows(const std::string &sql) const {
+  std::vector<std::vector<double>> rows;
+  sqlite3_stmt *stmt = nullptr;
+  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<double> row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+      row.push_back(sqlite3_column_type(stmt, c) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                : sqlite3_column_double(stmt, c));
+    rows.push_back(row);
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+std::vector<std::string> RawDatabase::Texts(const std::string &sql) const {
+  std::vector<std::string> out;
+  sqlite3_stmt *stmt = nullptr;
+  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return out;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char *t = sqlite3_column_text(stmt, 0);
+    out.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+int64_t RawDatabase::Integer(const std::string &sql) const {
+  sqlite3_stmt *stmt = nullptr;
+  int64_t value = -1;
+  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return value;
+  if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *stdev) {
+  *mean = 0;
+  *stdev = 0;
+  if (v.empty()) return;
+  // Two passes (not the running sums of the code under test).
+  double sum = 0;
+  for (double x : v) sum += x;
+  *mean = sum / static_cast<double>(v.size());
+  double sq = 0;
+  for (double x : v) sq += (x - *mean) * (x - *mean);
+  *stdev = std::sqrt(sq / static_cast<double>(v.size()));
+}
+
+}  // namespace beam_data_test
+
+#include <mutex>
+
+#include <QtGlobal>
+
+namespace beam_data_test {
+namespace {
+std::mutex g_log_lock;
+std::vector<std::string> g_log;
+QtMessageHandler g_previous = nullptr;
+
+void Collect(QtMsgType, const QMessageLogContext &, const QString &message) {
+  std::lock_guard<std::mutex> lock(g_log_lock);
+  g_log.push_back(message.toStdString());
+}
+}  // namespace
+
+LogCapture::LogCapture() {
+  std::lock_guard<std::mutex> lock(g_log_lock);
+  g_log.clear();
+  g_previous = qInstallMessageHandler(Collect);
+}
+
+LogCapture::~LogCapture() { qInstallMessageHandler(g_previous); }
+
+bool LogCapture::Contains(const std::string &text) const {
+  std::lock_guard<std::mutex> lock(g_log_lock);
+  for (const auto &m : g_log)
+    if (m.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> LogCapture::Messages() const {
+  std::lock_guard<std::mutex> lock(g_log_lock);
+  return g_log;
+}
+
+}  // namespace beam_data_test

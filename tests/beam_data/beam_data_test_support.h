@@ -1,0 +1,69 @@
+#pragma once
+// Helpers of the storage tests: the application names that place the
+// application-data folder inside the test's own HOME, profiles with known
+// values, a settable clock, and an independent reader of the file (SQLite's C
+// interface, not the Qt code under test).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "meta_image.h"
+
+namespace beam_data_test {
+
+// Organisation and application names of the system; call before Initialize.
+void UseApplicationNames();
+// Initialize with the system's file name and return its path.
+std::string InitializeDatabase();
+
+// A profile at `time` whose value i is `base + i` (width pairs as given).
+std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time, double base);
+
+// A clock that tests move by hand.
+struct ManualClock {
+  std::shared_ptr<std::atomic<int64_t>> now = std::make_shared<std::atomic<int64_t>>(0);
+  void Set(int64_t ms) { now->store(ms); }
+  void Advance(int64_t ms) { now->fetch_add(ms); }
+  auto Function() const {
+    auto n = now;
+    return [n] { return n->load(); };
+  }
+};
+
+// Read-only view of the file through SQLite's own interface.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const std::string &path);
+  ~RawDatabase();
+  RawDatabase(const RawDatabase &) = delete;
+  RawDatabase &operator=(const RawDatabase &) = delete;
+  bool ok() const { return db_ != nullptr; }
+  // Rows of a statement, every column as a double (NULL as NaN).
+  std::vector<std::vector<double>> Rows(const std::string &sql) const;
+  // First column of every row as text.
+  std::vector<std::string> Texts(const std::string &sql) const;
+  int64_t Integer(const std::string &sql) const;
+
+ private:
+  sqlite3 *db_ = nullptr;
+};
+
+// Population mean and deviation of a list (the direct computation).
+void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *stdev);
+
+}  // namespace beam_data_test
+
+namespace beam_data_test {
+// Collects the log messages of the process while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  bool Contains(const std::string &text) const;
+  std::vector<std::string> Messages() const;
+};
+}  // namespace beam_data_test
