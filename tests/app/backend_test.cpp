@@ -282,8 +282,8 @@ TEST(BackendTest, ChangeSignalsOfTheLoadGoOutInOrderWithTheLockFree) {
              {"network/stream/near/autoRun", true},
              {"network/stream/far/autoRun", true},
              {"deviceType", 2}});
+  std::vector<std::string> order;  // outlives the Backend, whose destructor stops the server
   Backend backend(g_argc, g_argv);
-  std::vector<std::string> order;
   // Each receiver reads a setting, which takes the settings lock: a signal
   // emitted with the lock held would deadlock here.
   const auto listen = [&](const char *signal_name, auto signal) {

@@ -6,9 +6,10 @@
 
 #include <signal.h>
 
+#include <QRegularExpression>
+#include <QString>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "app_test_support.h"
@@ -141,16 +142,17 @@ TEST(ProcessTest, LogFileIsNamedByTheDayAndEveryLineHasTheLogFormat) {
   for (const auto &entry : std::filesystem::directory_iterator(LogFolder()))
     names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(20\d{6}\.log)"))) << names[0];
+  EXPECT_TRUE(QRegularExpression(R"(^20\d{6}\.log$)").match(QString::fromStdString(names[0])).hasMatch())
+      << names[0];
 
-  const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d{3}\] (DEBUG|INFO|WARNING|ERROR): .*)");
+  const QRegularExpression line(R"(^\[\d\d:\d\d:\d\d\.\d{3}\] (DEBUG|INFO|WARNING|ERROR): .*$)");
   std::string text = LogText();
   ASSERT_FALSE(text.empty());
   ASSERT_EQ(text.back(), '\n');
   size_t start = 0, count = 0;
   for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
     const std::string one = text.substr(start, end - start);
-    EXPECT_TRUE(std::regex_match(one, line)) << one;
+    EXPECT_TRUE(line.match(QString::fromStdString(one)).hasMatch()) << one;
     ++count;
   }
   EXPECT_GE(count, 5u);  // four updater lines and the settings load
