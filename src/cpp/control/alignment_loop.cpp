@@ -221,7 +221,7 @@ void AlignmentLoop::__SetUp(Run &run) {
 
   for (int a = MOUNT_AXIS_NX; a <= MOUNT_AXIS_FY; ++a) {
     const bool ok = devices_.mount->InitCumulativeSteps(static_cast<MountAxis>(a));
-    qDebug().noquote() << QString("%1 Cum. step init: ").arg(QLatin1String(kAxisNames[a])) << ok;
+    qDebug().noquote() << QString("%1 Cum. step init:").arg(QLatin1String(kAxisNames[a])) << ok;
   }
   AlignmentField *fields[2] = {devices_.near_field, devices_.far_field};
   for (AlignmentField *f : fields)
@@ -308,7 +308,14 @@ AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &r
   const double wait_start = clock.SteadyMs();
   report.sleep_ms = wait_start - cycle_start;
 
-  if (__WaitForFreshProfiles(run, camera_hz) == CycleEnd::STOPPED) return CycleEnd::STOPPED;
+  CycleEnd waited;
+  try {
+    waited = __WaitForFreshProfiles(run, camera_hz);
+  } catch (...) {
+    report.wait_ms = clock.SteadyMs() - wait_start;
+    throw;
+  }
+  if (waited == CycleEnd::STOPPED) return CycleEnd::STOPPED;
   const double move_start = clock.SteadyMs();
   report.wait_ms = move_start - wait_start;
 

@@ -4,6 +4,7 @@
 // channels and axes, and the pixel scales of the two optical paths.
 #include <array>
 
+#include "axis_config.h"
 #include "control_law.h"
 
 // The four logical mount axes in the order the system always takes them.
@@ -14,24 +15,11 @@ enum MountAxis : int {
   MOUNT_AXIS_FY = 3,  // far field vertical
 };
 
-// Where one logical axis sits on the motion controller: the same three values
-// the mount controller's channel, axis and sign setters take.
-struct DeviceAxisMapping {
-  int channel = 0;    // 1..4
-  int axis = 0;       // 1 or 2
-  bool sign = false;  // true: logical right/up is the controller's positive direction
-
-  bool operator==(const DeviceAxisMapping &o) const {
-    return channel == o.channel && axis == o.axis && sign == o.sign;
-  }
-  bool operator!=(const DeviceAxisMapping &o) const { return !(*this == o); }
-};
-
 struct DeviceTypeVariant {
   int type = -1;
   const char *code = "";  // UTF-8
   GainMatrix k{};
-  std::array<DeviceAxisMapping, 4> mapping{};  // indexed by MountAxis
+  std::array<AxisConfig, 4> mapping{};  // indexed by MountAxis: where each logical axis sits
   double near_pixel_scale = 0;
   double far_pixel_scale = 0;
   double micro_meter_to_micro_radian_divide_factor = 0;

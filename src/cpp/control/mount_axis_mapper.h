@@ -9,5 +9,5 @@ class MountAxisMapper {
  public:
   virtual ~MountAxisMapper() = default;
   // Thread of the caller of ControlSettings::SetDeviceType (GUI or busy-work).
-  virtual void SetAxisMapping(MountAxis axis, const DeviceAxisMapping &mapping) = 0;
+  virtual void SetAxisMapping(MountAxis axis, const AxisConfig &mapping) = 0;
 };
