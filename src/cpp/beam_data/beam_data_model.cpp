@@ -306,12 +306,18 @@ bool BeamDataModel::IsUpdating() const {
 
 void BeamDataModel::BeginUpdate() {
   std::unique_lock<std::mutex> lock(reader_lock_);
+  // `updating_` is set before the wait: a reader that marks itself from now on
+  // sees it and skips, so the writer (the acquisition thread) waits for the
+  // readings already under way only, never for a stream of new ones. No
+  // reading overlaps the update either way: a reader reads only when it saw
+  // `updating_` clear after marking itself, and the writer waits for every mark
+  // to clear after setting it.
+  updating_ = true;
   reader_released_.wait(lock, [this] {
     for (const auto &reader : readers_)
       if (reader.second) return false;
     return true;
   });
-  updating_ = true;
 }
 
 void BeamDataModel::EndUpdate() {
