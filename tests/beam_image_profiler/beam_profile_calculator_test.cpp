@@ -287,11 +287,16 @@ TEST(BeamProfileCalculator, DimImageHistogramCases) {
   EXPECT_EQ(d[INDEX_MAX_POWER_DENSITY], 0);
   EXPECT_NEAR(d[INDEX_PLATEAU_UNIFORMITY], 1 / 255.0, 1e-12);
   // Clip level above the peak: no area; the figures that divide by the area
-  // are 0, never NaN. No pixel reaches 0.1: edge steepness 0.
+  // are 0, never NaN.
   EXPECT_EQ(d[INDEX_CLIP_LEVEL_IRRADIATION_AREA], 0);
   EXPECT_EQ(d[INDEX_CLIP_LEVEL_AVERAGE_POWER_DENSITY], 0);
   EXPECT_EQ(d[INDEX_FLATNESS], 0);
   EXPECT_EQ(d[INDEX_UNIFORMITY], 0);
+  // 34 >= 0.1 of full scale, none >= 0.9: steepness 1.
+  EXPECT_EQ(d[INDEX_EDGE_STEEPNESS], 1);
+  // No pixel reaches 0.1 (25.5): edge steepness 0, not 0/0.
+  img.at<uint8_t>(3, 3) = 25;
+  BeamProfileCalculator::PowerDensityFigures(ComputeHistogram(img), 0.05, d);
   EXPECT_EQ(d[INDEX_EDGE_STEEPNESS], 0);
   // Ties in the histogram go to the lowest bin.
   cv::Mat tie = cv::Mat::zeros(4, 4, CV_8UC1);
@@ -299,4 +304,18 @@ TEST(BeamProfileCalculator, DimImageHistogramCases) {
   tie.at<uint8_t>(0, 1) = 90;
   BeamProfileCalculator::PowerDensityFigures(ComputeHistogram(tie), 0.1, d);
   EXPECT_NEAR(d[INDEX_MAX_POWER_DENSITY], 90 / 255.0, 1e-12);
+}
+
+TEST(BeamProfileCalculator, SettledWidthsEndTheIteration) {
+  beam_test::GaussianBeam b;
+  b.sigma_major = 30;
+  b.sigma_minor = 10;
+  b.angle = 0.6;
+  MetaImage m = WithImage(beam_test::Render(b));
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(m, false));
+  // Iteration 0 on the frame, then windows until two agree within 0.1 px.
+  EXPECT_GE(calc.LastIterationCount(), 2);
+  EXPECT_LE(calc.LastIterationCount(), 5);
+  EXPECT_LE(calc.LastIterationCount(), BeamProfileCalculator::kMaxIterations);
 }

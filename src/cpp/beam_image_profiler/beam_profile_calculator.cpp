@@ -256,6 +256,7 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
     current = w.image;
   }
 
+  last_iterations_ = static_cast<int>(its.size());
   // Carry the last centroid back through every window to the frame.
   cv::Point2d c = its.back().centroid;
   for (int j = static_cast<int>(its.size()) - 2; j >= 0; --j) {

@@ -44,6 +44,9 @@ class BeamProfileCalculator {
   // The same with the frame's histogram already taken.
   bool Profile(MetaImage &result, bool position_only, const Histogram256 &hist);
 
+  // Iterations the last full profile measured (0 before the first).
+  int LastIterationCount() const { return last_iterations_; }
+
   // Helpers, each usable by itself.
   // Centroid of an 8-bit image; (-1, -1) when it holds no light.
   static cv::Point2d Centroid(const cv::Mat &img8);
@@ -60,6 +63,9 @@ class BeamProfileCalculator {
   // density, plateau uniformity and edge steepness from the frame's histogram;
   // writes them into data.
   static void PowerDensityFigures(const Histogram256 &hist, double clip_level, std::vector<double> &data);
+
+ private:
+  int last_iterations_ = 0;
 };
 
 }  // namespace zandel_sdk
