@@ -18,7 +18,8 @@ namespace {
 void BM_FormatFileLine(benchmark::State &state) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString message = QStringLiteral("BeamImageProfiler::SetRawImage error: Image is empty");
-  for (auto _ : state) benchmark::DoNotOptimize(zandel_sdk::FormatFileLine(now, QStringLiteral("ERROR"), message));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(zandel_sdk::FormatFileLine(now, QStringLiteral("ERROR"), message));
 }
 BENCHMARK(BM_FormatFileLine);
 

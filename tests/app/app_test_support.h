@@ -62,9 +62,9 @@ class ChildProcess {
   // Waits up to `timeout`; true when the child ended (status in ExitStatus).
   bool Wait(std::chrono::milliseconds timeout);
   void Signal(int signal_number);
-  bool Exited() const;     // ended normally
-  int ExitCode() const;    // its exit code when Exited
-  bool Signaled() const;   // ended by a signal
+  bool Exited() const;    // ended normally
+  int ExitCode() const;   // its exit code when Exited
+  bool Signaled() const;  // ended by a signal
   std::string Stderr() const;
   std::string Stdout() const;
 

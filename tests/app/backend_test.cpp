@@ -1,6 +1,8 @@
 // Backend in this process: construction, identity, system settings on the
 // live objects, QML lookup. Backend makes the QApplication, so each test runs
 // in its own process (the test runner does that) and makes one Backend.
+#include "backend.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,7 +25,6 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "backend.h"
 #include "log_emitter.h"
 #include "logger.h"
 
@@ -88,7 +89,8 @@ TEST(BackendTest, ConstructionSetsIdentityLogAndContextObjects) {
 
   QQmlContext *context = backend.GetEngine().rootContext();
   EXPECT_EQ(context->contextProperty("backend").value<QObject *>(), &backend);
-  EXPECT_EQ(context->contextProperty("log").value<QObject *>(), static_cast<QObject *>(zandel_sdk::Logger::GetEmitter()));
+  EXPECT_EQ(context->contextProperty("log").value<QObject *>(),
+            static_cast<QObject *>(zandel_sdk::Logger::GetEmitter()));
   EXPECT_EQ(context->contextProperty("pipes").value<QObject *>(), &backend.GetStreamPipes());
   EXPECT_EQ(context->contextProperty("server").value<QObject *>(), &backend.GetServer());
 
@@ -267,8 +269,9 @@ TEST(BackendTest, WrongTypesLoadAsQVariantConvertsAndAreLogged) {
   EXPECT_EQ(backend.GetServer().GetPort(), 0);
   EXPECT_FALSE(backend.GetAutoSavePreset());
   const std::string log = LogText();
-  EXPECT_NE(log.find("WARNING: Backend::LoadSystemSettings error: the value of \"deviceType\" has the wrong type"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find("WARNING: Backend::LoadSystemSettings error: the value of \"deviceType\" has the wrong type"),
+      std::string::npos);
   EXPECT_NE(log.find("\"network/server/port\""), std::string::npos);
 }
 
@@ -308,12 +311,15 @@ TEST(BackendTest, ChangeSignalsOfTheLoadGoOutInOrderWithTheLockFree) {
     Watchdog watchdog("LoadSystemSettings");
     backend.LoadSystemSettings();
   }
-  const std::vector<std::string> expected = {
-      "startupBackgroundChanged",         "darkModeChanged",
-      "autoSavePresetChanged",            "databaseAutoRemoveEnabledChanged",
-      "serverAutoRunChanged",             "server running",
-      "externalStreamNearAutoRunChanged", "externalStreamFarAutoRunChanged",
-      "deviceTypeChanged"};
+  const std::vector<std::string> expected = {"startupBackgroundChanged",
+                                             "darkModeChanged",
+                                             "autoSavePresetChanged",
+                                             "databaseAutoRemoveEnabledChanged",
+                                             "serverAutoRunChanged",
+                                             "server running",
+                                             "externalStreamNearAutoRunChanged",
+                                             "externalStreamFarAutoRunChanged",
+                                             "deviceTypeChanged"};
   EXPECT_EQ(order, expected);
 }
 
@@ -406,9 +412,9 @@ TEST(BackendTest, RootValueIsConvertedByItsTypeAndAbsentIsUndefined) {
 TEST(BackendTest, PropertyWritesNotifyOnlyOnChangeExceptTheDeviceType) {
   Backend backend(g_argc, g_argv);
   const QMetaObject *meta = backend.metaObject();
-  const char *names[] = {"deviceType",       "experimentalMode",          "databaseAutoRemoveEnabled",
-                         "serverAutoRun",    "externalStreamNearAutoRun", "externalStreamFarAutoRun",
-                         "startupBackground", "appExitBehavior",          "darkMode",
+  const char *names[] = {"deviceType",        "experimentalMode",          "databaseAutoRemoveEnabled",
+                         "serverAutoRun",     "externalStreamNearAutoRun", "externalStreamFarAutoRun",
+                         "startupBackground", "appExitBehavior",           "darkMode",
                          "autoSavePreset"};
   for (const char *name : names) {
     const QMetaProperty property = meta->property(meta->indexOfProperty(name));

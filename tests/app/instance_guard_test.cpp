@@ -1,6 +1,7 @@
 // The single-instance guard on Linux: an exclusive flock in the runtime folder.
-#include <gtest/gtest.h>
+#include "instance_guard.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 
 #include "app_test_support.h"
-#include "instance_guard.h"
 
 extern char **environ;
 

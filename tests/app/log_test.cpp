@@ -66,9 +66,12 @@ struct Entry {
 // Records every `changed` of the emitter (direct connection).
 std::vector<Entry> *Record(LogEmitter *emitter) {
   auto *entries = new std::vector<Entry>();
-  QObject::connect(emitter, &LogEmitter::changed, emitter,
-                   [entries](QDateTime t, QString type, QString m) { entries->push_back({t, type, m}); },
-                   Qt::DirectConnection);
+  QObject::connect(
+      emitter, &LogEmitter::changed, emitter,
+      [entries](QDateTime t, QString type, QString m) {
+        entries->push_back({t, type, m});
+      },
+      Qt::DirectConnection);
   QObject::connect(emitter, &QObject::destroyed, [entries] { delete entries; });
   return entries;
 }
@@ -95,8 +98,11 @@ TEST(LogFormatTest, DebugAndWarningShownOnlyWithTheDebugFlag) {
     QtMsgType type;
     bool without_flag;
   };
-  const Case cases[] = {{QtDebugMsg, false}, {QtWarningMsg, false}, {QtInfoMsg, true},
-                        {QtCriticalMsg, true}, {QtFatalMsg, true}};
+  const Case cases[] = {{QtDebugMsg, false},
+                        {QtWarningMsg, false},
+                        {QtInfoMsg, true},
+                        {QtCriticalMsg, true},
+                        {QtFatalMsg, true}};
   for (const Case &c : cases) {
     EXPECT_EQ(IsLogMessageShown(c.type, false), c.without_flag) << c.type;
     EXPECT_TRUE(IsLogMessageShown(c.type, true)) << c.type;

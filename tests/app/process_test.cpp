@@ -3,7 +3,6 @@
 // test's own HOME and XDG folders; a normal start is ended with SIGTERM, which
 // the application answers by quitting its event loop (exit code 0).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QRegularExpression>
@@ -89,7 +88,7 @@ TEST(ProcessTest, UpdaterExitingWithZeroEndsTheApplicationBeforeAnyWindow) {
   EXPECT_TRUE(app_test::Exists(folder + "/args.bin"));  // the updater ran
   const std::string log = LogText();
   EXPECT_NE(log.find("] DEBUG: Update check url: "), std::string::npos);  // constructed, log written
-  EXPECT_EQ(log.find("Load system settings"), std::string::npos);        // no window
+  EXPECT_EQ(log.find("Load system settings"), std::string::npos);         // no window
   EXPECT_EQ(app.Stderr(), "");
 }
 
@@ -150,7 +149,8 @@ TEST(ProcessTest, LogFileIsNamedByTheDayAndEveryLineHasTheLogFormat) {
   ASSERT_FALSE(text.empty());
   ASSERT_EQ(text.back(), '\n');
   size_t start = 0, count = 0;
-  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+  for (size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
     const std::string one = text.substr(start, end - start);
     EXPECT_TRUE(line.match(QString::fromStdString(one)).hasMatch()) << one;
     ++count;

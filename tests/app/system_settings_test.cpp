@@ -1,5 +1,7 @@
 // The system settings of "conf.ini" as plain values: defaults, wrong types,
 // the round trip through the file, bytes and pages.
+#include "system_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -7,7 +9,6 @@
 
 #include "app_test_support.h"
 #include "database_page_limit.h"
-#include "system_settings.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST(SystemSettingsTest, ValuesOfTheWrongTypeConvertAsQVariantDoes) {
        [](auto &s) { return QVariant(s.database_maximum_bytes.value_or(99)); }, QVariant(quint64(0)), true},
       {"databaseMaximumBytes", "-4096",
        [](auto &s) { return QVariant(s.database_maximum_bytes.value_or(99)); }, QVariant(quint64(0)), true},
-      {"databaseAutoRemoveEnabled", "", [](auto &s) { return QVariant(s.database_auto_remove_enabled); }, false,
-       true},
+      {"databaseAutoRemoveEnabled", "", [](auto &s) { return QVariant(s.database_auto_remove_enabled); },
+       false, true},
       {"network/server/ip", "not an address", [](auto &s) { return QVariant(s.server_ip); }, "not an address",
        false},
       {"network/server/port", "fifty", [](auto &s) { return QVariant(s.server_port); }, 0, true},
@@ -77,7 +78,8 @@ TEST(SystemSettingsTest, ValuesOfTheWrongTypeConvertAsQVariantDoes) {
        false},
       {"network/stream/far/port", "2.5", [](auto &s) { return QVariant(s.stream_far.port); }, 0, true},
       {"network/stream/far/mtu", "mtu", [](auto &s) { return QVariant(s.stream_far.mtu); }, 0, true},
-      {"network/stream/far/downscale", "-", [](auto &s) { return QVariant(s.stream_far.downscale); }, 0, true},
+      {"network/stream/far/downscale", "-", [](auto &s) { return QVariant(s.stream_far.downscale); }, 0,
+       true},
       {"network/stream/far/autoRun", "true", [](auto &s) { return QVariant(s.stream_far.auto_run); }, true,
        false},
       {"deviceType", "cube", [](auto &s) { return QVariant(s.device_type); }, 0, true},
@@ -147,9 +149,9 @@ TEST(DatabasePageLimitTest, BytesToWholePages) {
     quint64 bytes;
     quint64 pages;
   };
-  const Case cases[] = {{0, 0},        {4095, 0},        {4096, 1},
-                        {10000, 2},    {2147483648ULL, 524288}, {1ULL << 40, 268435456ULL},
-                        {8191, 1}};
+  const Case cases[] = {
+      {0, 0},   {4095, 0}, {4096, 1}, {10000, 2}, {2147483648ULL, 524288}, {1ULL << 40, 268435456ULL},
+      {8191, 1}};
   for (const Case &c : cases) {
     EXPECT_EQ(DatabaseBytesToPages(c.bytes), c.pages) << c.bytes;
     EXPECT_EQ(DatabasePagesToBytes(c.pages) % 4096, 0u);

@@ -1,4 +1,6 @@
 // The updater hand-off: lookup beside the executable, argument vector, exit codes.
+#include "updater.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 
 #include "app_test_support.h"
 #include "logger.h"
-#include "updater.h"
 
 using app_test::ReadFile;
 using app_test::SplitNul;
@@ -87,8 +88,8 @@ TEST(UpdaterTest, ExitCodeZeroAloneMeansEndNow) {
     bool end_now;
   };
   const Case cases[] = {
-      {"exit 0", true},          {"exit 1", false},           {"exit 7", false},
-      {"kill -KILL $$", false},  {"kill -TERM $$", false},    {"kill -SEGV $$", false},
+      {"exit 0", true},         {"exit 1", false},        {"exit 7", false},
+      {"kill -KILL $$", false}, {"kill -TERM $$", false}, {"kill -SEGV $$", false},
   };
   for (const Case &c : cases) {
     AppFolder folder;

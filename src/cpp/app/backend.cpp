@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QOpenGLContext>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -121,7 +121,8 @@ int Backend::Run() {
   const QByteArray download_dir =
       QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   const QByteArray version = QCoreApplication::applicationVersion().toLocal8Bit();
-  const QByteArray url = QByteArray("https://") + app_identity::kUpdateHost + app_identity::kUpdateManifestPath;
+  const QByteArray url =
+      QByteArray("https://") + app_identity::kUpdateHost + app_identity::kUpdateManifestPath;
   if (RunUpdater(url, version, download_dir, app_path)) return 0;
 
   engine_.load(QUrl(QString::fromUtf8(app_identity::kMainQml)));

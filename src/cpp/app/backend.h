@@ -37,8 +37,8 @@ class Backend : public QObject {
   // Hardware variant 0 to 3; the write is always stored and always notifies.
   Q_PROPERTY(int deviceType READ GetDeviceType WRITE SetDeviceType NOTIFY deviceTypeChanged)
   Q_PROPERTY(QString appVersion READ GetAppVersion CONSTANT)
-  Q_PROPERTY(bool experimentalMode READ GetExperimentalMode WRITE SetExperimentalMode NOTIFY
-                 experimentalModeChanged)
+  Q_PROPERTY(
+      bool experimentalMode READ GetExperimentalMode WRITE SetExperimentalMode NOTIFY experimentalModeChanged)
   Q_PROPERTY(bool isAutoAligning READ IsAutoAligning NOTIFY autoAligningChanged)
   // The configuration preset and layout preset picked at start ("lastConfigName",
   // "lastLayoutPreset", else "default").
@@ -56,7 +56,8 @@ class Backend : public QObject {
                  NOTIFY externalStreamFarAutoRunChanged)
   Q_PROPERTY(bool startupBackground READ GetStartupBackground WRITE SetStartupBackground NOTIFY
                  startupBackgroundChanged)
-  Q_PROPERTY(int appExitBehavior READ GetAppExitBehavior WRITE SetAppExitBehavior NOTIFY appExitBehaviorChanged)
+  Q_PROPERTY(
+      int appExitBehavior READ GetAppExitBehavior WRITE SetAppExitBehavior NOTIFY appExitBehaviorChanged)
   Q_PROPERTY(bool darkMode READ GetDarkMode WRITE SetDarkMode NOTIFY darkModeChanged)
   Q_PROPERTY(bool autoSavePreset READ GetAutoSavePreset WRITE SetAutoSavePreset NOTIFY autoSavePresetChanged)
 

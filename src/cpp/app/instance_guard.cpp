@@ -77,7 +77,8 @@ InstanceGuard::AcquireResult InstanceGuard::Acquire(const std::string &name) {
   error_.clear();
   const std::string folder = LockFolder(&error_);
   if (folder.empty()) return ACQUIRE_UNAVAILABLE;
-  lock_path_ = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name + ".lock")).toStdString();
+  lock_path_ =
+      QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name + ".lock")).toStdString();
 
   const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {

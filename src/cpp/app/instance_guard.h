@@ -14,9 +14,9 @@
 class InstanceGuard {
  public:
   enum AcquireResult {
-    ACQUIRE_OWNED,          // this process is the one instance
-    ACQUIRE_HELD_ELSEWHERE, // another instance holds the name
-    ACQUIRE_UNAVAILABLE,    // the guard could not be set up (see ErrorText)
+    ACQUIRE_OWNED,           // this process is the one instance
+    ACQUIRE_HELD_ELSEWHERE,  // another instance holds the name
+    ACQUIRE_UNAVAILABLE,     // the guard could not be set up (see ErrorText)
   };
 
   InstanceGuard() = default;

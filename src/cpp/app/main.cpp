@@ -1,11 +1,11 @@
 // Process entry: single instance, the application object, the updater's turn,
 // then the user interface. The command line goes unchanged to the Qt
 // application object.
+#include <cstdio>
+
 #include "app_identity.h"
 #include "backend.h"
 #include "instance_guard.h"
-
-#include <cstdio>
 
 int main(int argc, char **argv) {
   // Held until the process ends (declared before the Backend, destroyed after it).

@@ -12,7 +12,8 @@ bool SystemSettings::operator==(const SystemSettings &other) const {
          auto_save == other.auto_save && database_maximum_bytes == other.database_maximum_bytes &&
          database_auto_remove_enabled == other.database_auto_remove_enabled && server_ip == other.server_ip &&
          server_port == other.server_port && server_auto_run == other.server_auto_run &&
-         stream_near == other.stream_near && stream_far == other.stream_far && device_type == other.device_type;
+         stream_near == other.stream_near && stream_far == other.stream_far &&
+         device_type == other.device_type;
 }
 
 namespace {
@@ -113,7 +114,8 @@ void WriteSystemSettings(QSettings &settings, const SystemSettings &values) {
   settings.setValue(keys::kStartupBackground, values.startup_background);
   settings.setValue(keys::kDarkMode, values.dark_mode);
   settings.setValue(keys::kAutoSave, values.auto_save);
-  if (values.database_maximum_bytes) settings.setValue(keys::kDatabaseMaximumBytes, *values.database_maximum_bytes);
+  if (values.database_maximum_bytes)
+    settings.setValue(keys::kDatabaseMaximumBytes, *values.database_maximum_bytes);
   settings.setValue(keys::kDatabaseAutoRemoveEnabled, values.database_auto_remove_enabled);
   settings.setValue(keys::kServerIp, values.server_ip);
   settings.setValue(keys::kServerPort, values.server_port);

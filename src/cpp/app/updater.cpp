@@ -30,8 +30,8 @@ QString UpdaterPathBeside(const QString &app_path) {
   return QFileInfo(app_path).absoluteDir().filePath(UpdaterProgramName());
 }
 
-QStringList UpdaterArguments(const QByteArray &url, const QByteArray &version,
-                             const QByteArray &download_dir, const QByteArray &app_path) {
+QStringList UpdaterArguments(const QByteArray &url, const QByteArray &version, const QByteArray &download_dir,
+                             const QByteArray &app_path) {
   return {QString::fromLocal8Bit(url), QString::fromLocal8Bit(version), QFile::decodeName(download_dir),
           QFile::decodeName(app_path)};
 }

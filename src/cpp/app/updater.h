@@ -19,8 +19,8 @@ QString UpdaterPathBeside(const QString &app_path);
 
 // Argument vector of the updater, in order: URL, version, download folder,
 // executable path.
-QStringList UpdaterArguments(const QByteArray &url, const QByteArray &version,
-                             const QByteArray &download_dir, const QByteArray &app_path);
+QStringList UpdaterArguments(const QByteArray &url, const QByteArray &version, const QByteArray &download_dir,
+                             const QByteArray &app_path);
 
 // One argument quoted for a Windows command line so that the C runtime's
 // parser gives back exactly `argument` (blanks, quotes and backslashes intact).

@@ -30,8 +30,8 @@ std::unique_ptr<Logger> Logger::Create(bool write_file, bool debug) {
     std::lock_guard<std::mutex> lock(state.mutex);
     start = state.Now();
   }
-  const QString dir =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
+  const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                          .filePath(QStringLiteral("logs"));
   const QString file = LogFileName(start);
 
   // The new emitter has no receivers yet, so its signals go nowhere; it is
