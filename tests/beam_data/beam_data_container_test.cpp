@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "beam_data_container.h"
 #include "beam_data_model.h"
@@ -379,6 +380,22 @@ TEST(BeamDataContainer, ThreadConnectionsAreClosedWhenTheirThreadEnds) {
   }).join();
   EXPECT_EQ(BeamThreadConnections::Count(), 1);
   EXPECT_EQ(RowCount(path, "near"), 1);
+}
+
+TEST(BeamDataContainer, ABusyWorkJobOnAQThreadGetsTheLimitAndClosesItsConnection) {
+  const std::string path = InitializeDatabase();
+  const uint64_t limit = BeamDataContainer::GetPageCount() + 20;
+  ASSERT_TRUE(BeamDataContainer::SetMaximumPageCount(limit));
+  uint64_t seen = 0;
+  std::unique_ptr<QThread> job(QThread::create([&] {
+    seen = BeamDataContainer::GetMaximumPageCount();
+    BeamDataContainer::Insert(MakeProfile(42, 1), "far", true, nullptr);
+  }));
+  job->start();
+  ASSERT_TRUE(job->wait(10000));
+  EXPECT_EQ(seen, limit);
+  EXPECT_EQ(BeamThreadConnections::Count(), 1);
+  EXPECT_EQ(RowCount(path, "far"), 1);
 }
 
 TEST(BeamDataContainer, CloseClosesEveryConnectionSoACopyOfTheFileHoldsTheLatestRows) {

@@ -1,6 +1,7 @@
 #include "beam_thread_connections.h"
 
 #include <QSqlError>
+#include <QThread>
 
 namespace {
 using ConnectionMap = std::map<std::thread::id, std::unique_ptr<BeamThreadConnection>>;
@@ -36,6 +37,21 @@ BeamThreadConnection *BeamThreadConnections::Find() {
 BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const QString &path, bool *open_failed) {
   thread_local ThreadExitCloser closer;
   (void)closer;
+  // A QThread (the busy-work jobs) also closes it when it finishes, on its own
+  // thread and before QThread::wait returns, so the job's owner never sees a
+  // connection of an ended job.
+  thread_local bool finish_hooked = false;
+  if (!finish_hooked) {
+    finish_hooked = true;
+    QThread *thread = QThread::currentThread();
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [] {
+          std::lock_guard<std::recursive_mutex> lock(BeamThreadConnections::Lock());
+          BeamThreadConnections::CloseCurrent();
+        },
+        Qt::DirectConnection);
+  }
   if (open_failed) *open_failed = false;
   CloseCurrent();
   auto connection = std::make_unique<BeamThreadConnection>();
