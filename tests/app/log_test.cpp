@@ -277,6 +277,27 @@ TEST_F(LogTest, MessageFromAReceiverOfChangedGoesToStderrOnly) {
   EXPECT_EQ(entries->size(), 2u);
 }
 
+TEST_F(LogTest, AReceiverOfChangedMayReadTheLogsState) {
+  auto logger = Logger::Create(true, false);
+  LogEmitter *emitter = Logger::GetEmitter();
+  QString seen_path;
+  QObject::connect(
+      emitter, &LogEmitter::changed, emitter,
+      [&seen_path](QDateTime, QString, QString) {
+        seen_path = Logger::GetLogFilePath();
+        Logger::GetEmitter();
+        Logger::GetLogDate();
+        Logger::IsDebugEnabled();
+      },
+      Qt::DirectConnection);
+  auto done = std::async(std::launch::async, [] { qInfo("read the state"); });
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::fprintf(stdout, "deadlock: an accessor waited for the log lock\n");
+    std::_Exit(1);
+  }
+  EXPECT_EQ(seen_path, LogDir() + "/20261226.log");
+}
+
 TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
   Logger::SetClock({});
   auto logger = Logger::Create(true, false);

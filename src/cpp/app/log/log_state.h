@@ -19,10 +19,16 @@ struct LogState {
   // standard-error line).
   std::mutex mutex;
   std::unique_ptr<LogEmitter> emitter;  // guarded by mutex
-  QDateTime log_date;                   // guarded by mutex
   QFile log_file;                       // guarded by mutex; closed between messages
   std::atomic<bool> debug{false};
   Logger::Clock clock;  // guarded by mutex
+
+  // What the accessors hand out, readable without the log lock, so a receiver
+  // of `changed` (which runs under it) may ask for them.
+  std::atomic<LogEmitter *> current_emitter{nullptr};
+  std::mutex info_mutex;  // guards log_date and log_file_path; never held while logging
+  QDateTime log_date;
+  QString log_file_path;
 
   QDateTime Now() const { return clock ? clock() : QDateTime::currentDateTime(); }
 

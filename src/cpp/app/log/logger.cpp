@@ -47,9 +47,12 @@ std::unique_ptr<Logger> Logger::Create(bool write_file, bool debug) {
     state.debug = debug;
     previous = std::move(state.emitter);
     state.emitter = std::move(emitter);
-    state.log_date = start;
+    state.current_emitter = state.emitter.get();
     if (state.log_file.isOpen()) state.log_file.close();
     state.log_file.setFileName(QDir(dir).filePath(file));
+    std::lock_guard<std::mutex> info_lock(state.info_mutex);
+    state.log_date = start;
+    state.log_file_path = state.log_file.fileName();
   }
   previous.reset();  // outside the lock: its destruction may reach receivers that log
 
@@ -57,22 +60,18 @@ std::unique_ptr<Logger> Logger::Create(bool write_file, bool debug) {
   return logger;
 }
 
-LogEmitter *Logger::GetEmitter() {
-  auto &state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.emitter.get();
-}
+LogEmitter *Logger::GetEmitter() { return State().current_emitter.load(); }
 
 QDateTime Logger::GetLogDate() {
   auto &state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  std::lock_guard<std::mutex> lock(state.info_mutex);
   return state.log_date;
 }
 
 QString Logger::GetLogFilePath() {
   auto &state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.log_file.fileName();
+  std::lock_guard<std::mutex> lock(state.info_mutex);
+  return state.log_file_path;
 }
 
 bool Logger::IsDebugEnabled() { return State().debug.load(); }

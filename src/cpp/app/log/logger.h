@@ -35,6 +35,7 @@ class Logger : public QObject {
 
   ~Logger() override;
 
+  // The accessors take no log lock: a receiver of `changed` may call them.
   // The process-wide emitter (QML context object "log"); null before Create.
   static LogEmitter *GetEmitter();
   // Local time at which Create ran; names the log file for the whole run.
