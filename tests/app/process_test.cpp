@@ -157,3 +157,15 @@ TEST(ProcessTest, LogFileIsNamedByTheDayAndEveryLineHasTheLogFormat) {
   }
   EXPECT_GE(count, 5u);  // four updater lines and the settings load
 }
+
+TEST(ProcessTest, WithoutAUsableGuardTheApplicationSaysWhyAndRuns) {
+  const std::string missing = app_test::MakeTempDir("runtime") + "/not-there";
+  ChildProcess app(app_test::SystemExecutable(), {}, {{"XDG_RUNTIME_DIR", missing}});
+  ASSERT_TRUE(app_test::WaitUntil(ReachedMainWindow, kStartTimeout)) << app.Stderr();
+  EndNormally(app);
+  EXPECT_EQ(app.Stderr().rfind("Single-instance guard unavailable: cannot open " + missing +
+                                   "/ZANDEL Orvanta System.lock: No such file or directory\n",
+                               0),
+            0u)
+      << app.Stderr();
+}
