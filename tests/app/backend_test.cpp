@@ -479,3 +479,19 @@ TEST(BackendTest, TheIconOfTheBundleIsAValidIcon) {
   EXPECT_EQ(image.pixelColor(16, 16), QColor(255, 140, 30));
   EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
 }
+
+TEST(BackendTest, DestructionStopsTheServerBeforeTheStreams) {
+  std::vector<std::string> order;
+  {
+    Backend backend(g_argc, g_argv);
+    backend.GetServer().Start();
+    QObject::connect(&backend.GetServer(), &RemoteServerSettings::runningChanged, [&] {
+      order.push_back(backend.GetServer().IsRunning() ? "server started" : "server stopped");
+    });
+    QObject::connect(&backend.GetStreamPipes(), &StreamPipeSettings::stopped,
+                     [&](QString name) { order.push_back("stream stopped " + name.toStdString()); });
+  }
+  const std::vector<std::string> expected = {"server stopped", "stream stopped FarRes",
+                                             "stream stopped NearRes"};
+  EXPECT_EQ(order, expected);
+}
