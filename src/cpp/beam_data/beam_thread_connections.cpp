@@ -41,16 +41,17 @@ BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const Q
   // thread and before QThread::wait returns, so the job's owner never sees a
   // connection of an ended job.
   thread_local bool finish_hooked = false;
-  if (!finish_hooked) {
+  QThread *thread = QThread::currentThread();
+  // Only a started QThread: its object lives in the thread that made it. The
+  // object of an adopted thread (std::thread) and of the main thread lives in
+  // the thread itself, and a connection with it would keep it alive; those
+  // rely on the thread-exit closer above.
+  if (!finish_hooked && thread->thread() != thread) {
     finish_hooked = true;
-    QThread *thread = QThread::currentThread();
-    QObject::connect(
-        thread, &QThread::finished, thread,
-        [] {
-          std::lock_guard<std::recursive_mutex> lock(BeamThreadConnections::Lock());
-          BeamThreadConnections::CloseCurrent();
-        },
-        Qt::DirectConnection);
+    QObject::connect(thread, &QThread::finished, [] {
+      std::lock_guard<std::recursive_mutex> lock(BeamThreadConnections::Lock());
+      BeamThreadConnections::CloseCurrent();
+    });
   }
   if (open_failed) *open_failed = false;
   CloseCurrent();
