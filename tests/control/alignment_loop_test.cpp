@@ -50,7 +50,7 @@ TEST_F(Fixture, StartWhileActiveIsRefusedWithoutALogLine) {
   ASSERT_TRUE(StartRun());
   LogCapture log;
   EXPECT_FALSE(StartRun());
-  EXPECT_TRUE(log.Messages(QtCriticalMsg).isEmpty());
+  EXPECT_TRUE(log.Messages(QtCriticalMsg).isEmpty()) << log.Messages(QtCriticalMsg).join("\n").toStdString();
   EXPECT_EQ(world.recorder.Rows().size(), 1u);
 }
 

@@ -47,6 +47,10 @@ class DatabaseRecorder : public AlignmentFixture {
     ASSERT_TRUE(BeamDataContainer::CreateDataTable("near"));
     ASSERT_TRUE(BeamDataContainer::CreateDataTable("far"));
     path_ = BeamDataContainer::GetDatabasePath().toStdString();
+    {
+      DatabaseQueryGuard g;  // a fresh start also when several tests share a process
+      for (const char *t : {"align_information", "near", "far"}) g->exec(QString("DELETE FROM \"%1\"").arg(t));
+    }
     AlignmentFixture::SetUp();
     AlignmentLoop::Devices d{&world.near_field, &world.far_field, &world.mount, &recorder_, &world};
     loop = std::make_unique<AlignmentLoop>(settings, d);

@@ -12,7 +12,10 @@ std::mutex g_log_mutex;
 std::vector<std::pair<QtMsgType, QString>> g_log;
 }  // namespace
 
-LogCapture::LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::Handler); }
+LogCapture::LogCapture() {
+  Clear();  // one capture at a time: start from nothing
+  previous_ = qInstallMessageHandler(&LogCapture::Handler);
+}
 
 LogCapture::~LogCapture() { qInstallMessageHandler(previous_); }
 
