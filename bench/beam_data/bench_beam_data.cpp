@@ -3,6 +3,9 @@
 // inserted under the database lock), the time an acquisition thread spends in
 // the store path while the GUI thread reads the model, and the reload of a
 // day of rows. The file lives in a temporary application-data folder.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,10 +13,6 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 #include "beam_data_container.h"
 #include "beam_data_model.h"
@@ -83,8 +82,8 @@ void BM_StorePath(benchmark::State &state) {
       state.SkipWithError(error.text().toStdString().c_str());
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["inserts_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+  state.counters["inserts_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The acquisition thread's time in the store path, with and without a GUI
@@ -120,7 +119,8 @@ void BM_StorePathWhileGuiReads(benchmark::State &state) {
     auto image = Profile(t, Frame());
     const auto begin = std::chrono::steady_clock::now();
     BeamDataContainer::Insert(image, "near", true, nullptr);
-    waits.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    waits.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
   }
   stop = true;
   if (gui.joinable()) gui.join();
@@ -160,8 +160,8 @@ void BM_ReloadDay(benchmark::State &state) {
     model->SetTimeRange(BeamDataModel::TIMERANGE_LAST24HOURS);
   }
   state.counters["rows"] = static_cast<double>(model->GetCount());
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * (rows + rows / 2)), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * (rows + rows / 2)), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_StorePath)->ArgName("row")->Arg(0)->Arg(1)->Threads(1)->Threads(2)->UseRealTime()->MinTime(2.0);

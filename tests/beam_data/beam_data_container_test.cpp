@@ -1,5 +1,14 @@
 // BeamDataContainer against a real SQLite file in the test's own
 // application-data folder, read back through SQLite's C interface.
+#include "beam_data_container.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -9,15 +18,6 @@
 #include <map>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QPointer>
-#include <QStandardPaths>
-#include <QThread>
-
-#include "beam_data_container.h"
 #include "beam_data_model.h"
 #include "beam_data_test_support.h"
 #include "beam_table_schema.h"
@@ -71,26 +71,28 @@ TEST(BeamDataContainer, FreshFileHasItsPragmasAndTheSixTables) {
   EXPECT_EQ(raw.Integer("PRAGMA page_size"), 4096);
 
   Columns beam = {{"time", "INTEGER"}};
-  for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c) beam.emplace_back(zandel_sdk::kBeamColumns[c], "REAL");
+  for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c)
+    beam.emplace_back(zandel_sdk::kBeamColumns[c], "REAL");
   EXPECT_EQ(TableInfo(raw, "near"), beam);
   EXPECT_EQ(TableInfo(raw, "far"), beam);
-  EXPECT_EQ(TableInfo(raw, "streaming_time"),
-            (Columns{{"id", "INTEGER"}, {"start_time", "INTEGER"}, {"end_time", "INTEGER"},
-                     {"near_count", "INTEGER"}, {"far_count", "INTEGER"}}));
-  EXPECT_EQ(TableInfo(raw, "align_information"),
-            (Columns{{"id", "INTEGER"},
-                     {"start_time", "INTEGER"},
-                     {"end_time", "INTEGER"},
-                     {"near_count", "INTEGER"},
-                     {"far_count", "INTEGER"},
-                     {"near_v_final_steps", "INTEGER"},
-                     {"near_h_final_steps", "INTEGER"},
-                     {"far_v_final_steps", "INTEGER"},
-                     {"far_h_final_steps", "INTEGER"},
-                     {"near_left_is_negative", "INTEGER"},
-                     {"near_up_is_negative", "INTEGER"},
-                     {"far_left_is_negative", "INTEGER"},
-                     {"far_up_is_negative", "INTEGER"}}));
+  EXPECT_EQ(TableInfo(raw, "streaming_time"), (Columns{{"id", "INTEGER"},
+                                                       {"start_time", "INTEGER"},
+                                                       {"end_time", "INTEGER"},
+                                                       {"near_count", "INTEGER"},
+                                                       {"far_count", "INTEGER"}}));
+  EXPECT_EQ(TableInfo(raw, "align_information"), (Columns{{"id", "INTEGER"},
+                                                          {"start_time", "INTEGER"},
+                                                          {"end_time", "INTEGER"},
+                                                          {"near_count", "INTEGER"},
+                                                          {"far_count", "INTEGER"},
+                                                          {"near_v_final_steps", "INTEGER"},
+                                                          {"near_h_final_steps", "INTEGER"},
+                                                          {"far_v_final_steps", "INTEGER"},
+                                                          {"far_h_final_steps", "INTEGER"},
+                                                          {"near_left_is_negative", "INTEGER"},
+                                                          {"near_up_is_negative", "INTEGER"},
+                                                          {"far_left_is_negative", "INTEGER"},
+                                                          {"far_up_is_negative", "INTEGER"}}));
   EXPECT_EQ(TableInfo(raw, "near_event"), (Columns{{"time", "INTEGER"}}));
   EXPECT_EQ(TableInfo(raw, "far_event"), (Columns{{"time", "INTEGER"}}));
   // "time" of a beam table is the row key.
@@ -288,8 +290,8 @@ TEST(BeamDataContainer, NamesWithQuotesNeverChangeWhatAStatementDoes) {
                                              QDateTime::fromMSecsSinceEpoch(10)));
   BeamDataContainer::DropTable("far; DROP TABLE near");
   BeamDataContainer::DropTableIfEmpty("near\"; DROP TABLE far; --");
-  EXPECT_FALSE(BeamDataContainer::ExportTableToCsv("far'", "/tmp/never.csv", QDateTime::fromMSecsSinceEpoch(0),
-                                                   QDateTime::fromMSecsSinceEpoch(5)));
+  EXPECT_FALSE(BeamDataContainer::ExportTableToCsv(
+      "far'", "/tmp/never.csv", QDateTime::fromMSecsSinceEpoch(0), QDateTime::fromMSecsSinceEpoch(5)));
   EXPECT_TRUE(log.Contains("invalid table name"));
   const QStringList tables = BeamDataContainer::ListTables();
   EXPECT_TRUE(tables.contains("far"));
@@ -338,7 +340,8 @@ TEST(BeamDataContainer, FullDatabaseReportsCode13LosesNoStoredRowAndShrinksOnRem
   EXPECT_EQ(RowCount(path, "near"), stored);
   RawDatabase raw(path);
   EXPECT_EQ(raw.Integer("SELECT MAX(time) FROM near"), stored);
-  EXPECT_EQ(raw.Rows("SELECT clip_level FROM near WHERE time = " + std::to_string(stored)).at(0).at(0), stored);
+  EXPECT_EQ(raw.Rows("SELECT clip_level FROM near WHERE time = " + std::to_string(stored)).at(0).at(0),
+            stored);
 
   // With auto-vacuum the freed pages go back: the file shrinks and takes rows again.
   const uint64_t full = BeamDataContainer::GetPageCount();
@@ -449,7 +452,8 @@ TEST(BeamDataContainer, ModelsKeepNoRemovedConnectionAfterCloseAndInitialize) {
 
 TEST(BeamDataContainer, RemoveRowsDeletesTheClosedRange) {
   const std::string path = InitializeDatabase();
-  for (int k = 1; k <= 10; ++k) ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(k * 100, 1), "near", true, nullptr));
+  for (int k = 1; k <= 10; ++k)
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(k * 100, 1), "near", true, nullptr));
   ASSERT_TRUE(BeamDataContainer::RemoveRows("near", QDateTime::fromMSecsSinceEpoch(300),
                                             QDateTime::fromMSecsSinceEpoch(700)));
   RawDatabase raw(path);
@@ -475,7 +479,8 @@ TEST(BeamDataContainer, ExportWritesTheRangeAsCsv) {
   auto b = MakeProfile(t1.toMSecsSinceEpoch() + 1000, 1.5);
   auto outside = MakeProfile(t1.toMSecsSinceEpoch() + 5000, 3);
   for (auto &p : {a, b, outside}) ASSERT_TRUE(BeamDataContainer::Insert(p, "near", true, nullptr));
-  const QString path = QString::fromStdString(std::filesystem::temp_directory_path().string()) + "/export_near.csv";
+  const QString path =
+      QString::fromStdString(std::filesystem::temp_directory_path().string()) + "/export_near.csv";
   {
     std::ofstream old(path.toStdString());
     old << "old contents\n";
@@ -485,11 +490,12 @@ TEST(BeamDataContainer, ExportWritesTheRangeAsCsv) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0],
-            "time,clip_level,ip_x,ip_y,centroid_x,centroid_y,error_x,error_y,diameter,d4sig_major_axis,"
-            "d4sig_minor_axis,ellipse,eccentricity,fwhm_major_axis,fwhm_minor_axis,1/e2_major_axis,1/e2_minor_axis,"
-            "power,max_power_density,clip_level_irradiation_area,clip_level_average_power_density,flatness,"
-            "beam_uniformity,plateau_uniformity,ellipticity,cross_sectional_area,peak,edge_steepness");
+  EXPECT_EQ(
+      lines[0],
+      "time,clip_level,ip_x,ip_y,centroid_x,centroid_y,error_x,error_y,diameter,d4sig_major_axis,"
+      "d4sig_minor_axis,ellipse,eccentricity,fwhm_major_axis,fwhm_minor_axis,1/e2_major_axis,1/e2_minor_axis,"
+      "power,max_power_density,clip_level_irradiation_area,clip_level_average_power_density,flatness,"
+      "beam_uniformity,plateau_uniformity,ellipticity,cross_sectional_area,peak,edge_steepness");
   EXPECT_TRUE(lines[1].startsWith("20240305140709042,0.25,1.25,2.25,"));
   EXPECT_EQ(lines[1].split(',').size(), 28);
   EXPECT_TRUE(lines[2].startsWith("20240305140710042,1.5,"));

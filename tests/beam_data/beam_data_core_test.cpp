@@ -1,10 +1,10 @@
 // The pure core of the storage: table layout, names, the width-pair rule,
 // list policies, running statistics, nearest time and event conditions.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "beam_data_test_support.h"
 #include "beam_table_schema.h"
@@ -32,9 +32,9 @@ TEST(BeamTableSchema, TableNamesAreCheckedAndQuoted) {
   struct Case {
     const char *name;
     bool valid;
-  } cases[] = {{"near", true},      {"_x9", true},          {"far_event", true}, {"", false},
-               {"9near", false},    {"near'; DROP", false}, {"a b", false},      {"n\"x", false},
-               {"near;", false},    {"é", false}};
+  } cases[] = {
+      {"near", true},         {"_x9", true},  {"far_event", true}, {"", false},      {"9near", false},
+      {"near'; DROP", false}, {"a b", false}, {"n\"x", false},     {"near;", false}, {"é", false}};
   for (const Case &c : cases) EXPECT_EQ(IsValidTableName(c.name), c.valid) << c.name;
   EXPECT_EQ(QuoteIdentifier("near"), "\"near\"");
   EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
@@ -248,10 +248,14 @@ TEST(EventConditionTest, DistancesAndThresholds) {
     double value;
     bool fires;
   } cases[] = {
-      {kEventTargetCentroid, kEventCompareMean, 5.0, true},   {kEventTargetCentroid, kEventCompareMean, 5.01, false},
-      {kEventTargetError, kEventComparePrevData, 10.0, true}, {kEventTargetError, kEventComparePrevData, 10.5, false},
-      {kEventTargetPower, kEventCompareMean, 0.25, true},     {kEventTargetDiameter, kEventCompareMean, 2.0, true},
-      {kEventTargetDiameter, kEventCompareMean, 2.1, false},  {7, kEventCompareMean, 0.0, false},
+      {kEventTargetCentroid, kEventCompareMean, 5.0, true},
+      {kEventTargetCentroid, kEventCompareMean, 5.01, false},
+      {kEventTargetError, kEventComparePrevData, 10.0, true},
+      {kEventTargetError, kEventComparePrevData, 10.5, false},
+      {kEventTargetPower, kEventCompareMean, 0.25, true},
+      {kEventTargetDiameter, kEventCompareMean, 2.0, true},
+      {kEventTargetDiameter, kEventCompareMean, 2.1, false},
+      {7, kEventCompareMean, 0.0, false},
       {kEventTargetPower, 5, 0.0, false},
   };
   for (const Case &c : cases)

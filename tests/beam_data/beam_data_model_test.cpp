@@ -1,6 +1,14 @@
 // zandel_sdk::BeamDataModel: properties and signal_count, the live statistics
 // against a direct computation over the stored rows, the frame ring, the
 // event conditions and the reader gate under real threads.
+#include "beam_data_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,15 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QMetaEnum>
-#include <QMetaMethod>
-#include <QMetaProperty>
-
 #include "beam_data_container.h"
-#include "beam_data_model.h"
 #include "beam_data_test_support.h"
 
 using namespace beam_data_test;
@@ -55,11 +55,12 @@ struct Direct {
 Direct DirectOverRows(const std::string &path, const std::string &table, int64_t start) {
   RawDatabase raw(path);
   Direct d;
-  d.rows = static_cast<int>(raw.Integer("SELECT COUNT(*) FROM " + table + " WHERE time >= " + std::to_string(start)));
+  d.rows = static_cast<int>(
+      raw.Integer("SELECT COUNT(*) FROM " + table + " WHERE time >= " + std::to_string(start)));
   for (int i = 3; i <= 26; ++i) {
     std::vector<double> values;
-    for (const auto &row : raw.Rows(std::string("SELECT ") + zandel_sdk::kDataColumnNames[i] + " FROM " + table +
-                                    " WHERE time >= " + std::to_string(start)))
+    for (const auto &row : raw.Rows(std::string("SELECT ") + zandel_sdk::kDataColumnNames[i] + " FROM " +
+                                    table + " WHERE time >= " + std::to_string(start)))
       if (std::isfinite(row[0])) values.push_back(row[0]);
     PopulationMeanStdev(values, &d.mean[i], &d.stdev[i]);
   }
@@ -102,22 +103,71 @@ TEST(BeamDataModel, PropertiesAndSignalsInTheirOrder) {
   const QMetaObject &mo = BeamDataModel::staticMetaObject;
   std::vector<std::string> names;
   for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) names.push_back(mo.property(i).name());
-  const std::vector<std::string> head = {"listModelPolicy", "listModelPolicyString", "listModelPolicyCustom",
-                                         "timeRange", "count", "time", "clipLevel", "ipX", "ipY", "centroidX",
-                                         "centroidY", "errorX", "errorY", "diameter", "widthMajorAxis",
-                                         "widthMinorAxis", "ellipse", "eccentricity", "majorAxisLeftX",
-                                         "majorAxisLeftY", "majorAxisRightX", "majorAxisRightY", "minorAxisLeftX",
-                                         "minorAxisLeftY", "minorAxisRightX", "minorAxisRightY", "fwhmMajorAxis",
-                                         "fwhmMinorAxis", "e2MajorAxis", "e2MinorAxis", "power", "maxPowerDensity",
-                                         "clipLevelIrradiationArea", "clipLevelAveragePowerDensity", "flatness",
-                                         "beamUniformity", "plateauUniformity", "ellipticity", "crossSectionalArea",
-                                         "peak", "edgeSteepness"};
-  const std::vector<std::string> stats = {
-      "centroidX",      "centroidY",        "errorX",          "errorY",          "diameter",
-      "widthMajorAxis", "widthMinorAxis",   "ellipse",         "eccentricity",    "fwhmMajorAxis",
-      "fwhmMinorAxis",  "e2MajorAxis",      "e2MinorAxis",     "power",           "maxPowerDensity",
-      "clipLevelIrradiationArea", "clipLevelAveragePowerDensity", "flatness", "beamUniformity",
-      "plateauUniformity", "ellipticity",   "crossSectionalArea", "peak",         "edgeSteepness"};
+  const std::vector<std::string> head = {"listModelPolicy",
+                                         "listModelPolicyString",
+                                         "listModelPolicyCustom",
+                                         "timeRange",
+                                         "count",
+                                         "time",
+                                         "clipLevel",
+                                         "ipX",
+                                         "ipY",
+                                         "centroidX",
+                                         "centroidY",
+                                         "errorX",
+                                         "errorY",
+                                         "diameter",
+                                         "widthMajorAxis",
+                                         "widthMinorAxis",
+                                         "ellipse",
+                                         "eccentricity",
+                                         "majorAxisLeftX",
+                                         "majorAxisLeftY",
+                                         "majorAxisRightX",
+                                         "majorAxisRightY",
+                                         "minorAxisLeftX",
+                                         "minorAxisLeftY",
+                                         "minorAxisRightX",
+                                         "minorAxisRightY",
+                                         "fwhmMajorAxis",
+                                         "fwhmMinorAxis",
+                                         "e2MajorAxis",
+                                         "e2MinorAxis",
+                                         "power",
+                                         "maxPowerDensity",
+                                         "clipLevelIrradiationArea",
+                                         "clipLevelAveragePowerDensity",
+                                         "flatness",
+                                         "beamUniformity",
+                                         "plateauUniformity",
+                                         "ellipticity",
+                                         "crossSectionalArea",
+                                         "peak",
+                                         "edgeSteepness"};
+  const std::vector<std::string> stats = {"centroidX",
+                                          "centroidY",
+                                          "errorX",
+                                          "errorY",
+                                          "diameter",
+                                          "widthMajorAxis",
+                                          "widthMinorAxis",
+                                          "ellipse",
+                                          "eccentricity",
+                                          "fwhmMajorAxis",
+                                          "fwhmMinorAxis",
+                                          "e2MajorAxis",
+                                          "e2MinorAxis",
+                                          "power",
+                                          "maxPowerDensity",
+                                          "clipLevelIrradiationArea",
+                                          "clipLevelAveragePowerDensity",
+                                          "flatness",
+                                          "beamUniformity",
+                                          "plateauUniformity",
+                                          "ellipticity",
+                                          "crossSectionalArea",
+                                          "peak",
+                                          "edgeSteepness"};
   std::vector<std::string> expected = head;
   for (const auto &s : stats) expected.push_back(s + "Mean");
   for (const auto &s : stats) expected.push_back(s + "Stdev");
@@ -131,10 +181,11 @@ TEST(BeamDataModel, PropertiesAndSignalsInTheirOrder) {
 
   std::vector<std::string> signal_names;
   for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
-    if (mo.method(i).methodType() == QMetaMethod::Signal) signal_names.push_back(mo.method(i).name().toStdString());
+    if (mo.method(i).methodType() == QMetaMethod::Signal)
+      signal_names.push_back(mo.method(i).name().toStdString());
   EXPECT_EQ(signal_names, (std::vector<std::string>{"listModelPolicyChanged", "timeRangeChanged",
-                                                    "listModelPolicyCustomChanged", "dataChanged", "countChanged",
-                                                    "listModelChanged", "eventOccured"}));
+                                                    "listModelPolicyCustomChanged", "dataChanged",
+                                                    "countChanged", "listModelChanged", "eventOccured"}));
 }
 
 TEST(BeamDataModel, EnumsCarryTheValuesOfTheProfileIndices) {
@@ -152,7 +203,8 @@ TEST(BeamDataModel, EnumsCarryTheValuesOfTheProfileIndices) {
   const QMetaEnum policy = mo.enumerator(mo.indexOfEnumerator("ListModelPolicy"));
   EXPECT_EQ(policy.keyToValue("POLICY_CUSTOM_AVER_TO_ONE"), 6);
   EXPECT_EQ(mo.enumerator(mo.indexOfEnumerator("EventDataTarget")).keyToValue("EVENTDATATARGET_DIAMETER"), 3);
-  EXPECT_EQ(mo.enumerator(mo.indexOfEnumerator("EventComparisonTarget")).keyToValue("EVENTCOMPARISONTARGET_PREV_DATA"),
+  EXPECT_EQ(mo.enumerator(mo.indexOfEnumerator("EventComparisonTarget"))
+                .keyToValue("EVENTCOMPARISONTARGET_PREV_DATA"),
             1);
   EXPECT_EQ(BeamDataModel::DataColumnName(15), "ellipticity");
   EXPECT_EQ(BeamDataModel::DataColumnName(27), "");
@@ -205,8 +257,10 @@ TEST(BeamDataModel, AppendSignalsComeInTheirOrder) {
   QObject::connect(&model, &BeamDataModel::eventOccured, [&](std::shared_ptr<MetaImage>, EventCondition c) {
     order.push_back("event" + std::to_string(c.data_index));
   });
-  model.AddEventCondition({BeamDataModel::EVENTDATATARGET_POWER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
-  model.AddEventCondition({BeamDataModel::EVENTDATATARGET_CENTROID, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
+  model.AddEventCondition(
+      {BeamDataModel::EVENTDATATARGET_POWER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
+  model.AddEventCondition(
+      {BeamDataModel::EVENTDATATARGET_CENTROID, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
   ASSERT_TRUE(model.Append(MakeProfile(10, 1)));
   EXPECT_EQ(order, (std::vector<std::string>{"count", "event2", "event0", "data", "list"}));
   order.clear();
@@ -238,9 +292,10 @@ TEST(BeamDataModel, FirstProfileIsComparedWithZeros) {
   std::vector<EventCondition> fired;
   QObject::connect(&model, &BeamDataModel::eventOccured,
                    [&](std::shared_ptr<MetaImage>, EventCondition c) { fired.push_back(c); });
-  const EventCondition mean{BeamDataModel::EVENTDATATARGET_CENTROID, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 5.0};
-  const EventCondition prev{BeamDataModel::EVENTDATATARGET_CENTROID, BeamDataModel::EVENTCOMPARISONTARGET_PREV_DATA,
-                            5.0};
+  const EventCondition mean{BeamDataModel::EVENTDATATARGET_CENTROID,
+                            BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 5.0};
+  const EventCondition prev{BeamDataModel::EVENTDATATARGET_CENTROID,
+                            BeamDataModel::EVENTCOMPARISONTARGET_PREV_DATA, 5.0};
   model.AddEventCondition(mean);
   model.AddEventCondition(prev);
   auto image = MakeProfile(1, 0);
@@ -263,11 +318,13 @@ TEST(BeamDataModel, FirstProfileIsComparedWithZeros) {
 
 TEST(BeamDataModel, EventOccuredReachesAnotherThreadQueued) {
   BeamDataModel model;
-  model.AddEventCondition({BeamDataModel::EVENTDATATARGET_DIAMETER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 0.5});
+  model.AddEventCondition(
+      {BeamDataModel::EVENTDATATARGET_DIAMETER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 0.5});
   QObject receiver;
   std::shared_ptr<MetaImage> got;
-  QObject::connect(&model, &BeamDataModel::eventOccured, &receiver,
-                   [&](std::shared_ptr<MetaImage> image, EventCondition) { got = image; }, Qt::QueuedConnection);
+  QObject::connect(
+      &model, &BeamDataModel::eventOccured, &receiver,
+      [&](std::shared_ptr<MetaImage> image, EventCondition) { got = image; }, Qt::QueuedConnection);
   auto image = MakeProfile(77, 1);
   std::thread([&] { model.Append(image); }).join();
   EXPECT_EQ(got, nullptr);
@@ -298,7 +355,8 @@ TEST(BeamDataModel, StatisticsMatchADirectComputationOverTheStoredRows) {
     if (direct.rows < 2) continue;
     for (int i = 3; i <= 26; ++i) {
       const std::string name = kStatNames[i];
-      EXPECT_NEAR(Prop(*model, name + "Mean"), direct.mean[i], 1e-9 * (1 + std::fabs(direct.mean[i]))) << name << k;
+      EXPECT_NEAR(Prop(*model, name + "Mean"), direct.mean[i], 1e-9 * (1 + std::fabs(direct.mean[i])))
+          << name << k;
       EXPECT_NEAR(Prop(*model, name + "Stdev"), direct.stdev[i], 1e-5) << name << k;
     }
   }
@@ -370,7 +428,8 @@ TEST(BeamDataModel, FrameWaitEndsWhenTheFramesArriveAtTheBoundOrOnCancel) {
   // Arrival: three frames appended by another thread.
   {
     bool complete = false;
-    auto waiter = std::async(std::launch::async, [&] { return model.CopyRecentFrames(3, 10000, nullptr, &complete); });
+    auto waiter =
+        std::async(std::launch::async, [&] { return model.CopyRecentFrames(3, 10000, nullptr, &complete); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (int k = 1; k <= 3; ++k) model.Append(WithFrame(MakeProfile(k, k), k));
     ASSERT_EQ(waiter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -459,14 +518,16 @@ TEST(BeamDataModel, ReaderGateMakesWritersWaitAndReadersSkipUpdates) {
     EXPECT_FALSE(guard.CanRead());
   }
   model.EndUpdate();
-  WithinOrAbort(std::chrono::seconds(10), [&] { model.Append(MakeProfile(2, 1)); }, "append after a skipped read");
+  WithinOrAbort(
+      std::chrono::seconds(10), [&] { model.Append(MakeProfile(2, 1)); }, "append after a skipped read");
   // A reader that fails inside its guard does not block the writers.
   try {
     BeamDataReaderGuard guard(&model, id);
     throw std::runtime_error("reader failed");
   } catch (const std::runtime_error &) {
   }
-  WithinOrAbort(std::chrono::seconds(10), [&] { model.Append(MakeProfile(3, 1)); }, "append after a failed read");
+  WithinOrAbort(
+      std::chrono::seconds(10), [&] { model.Append(MakeProfile(3, 1)); }, "append after a failed read");
   // Unregistering a busy reader releases the writer as well.
   model.SetReaderBusy(id, true);
   auto late = std::async(std::launch::async, [&] { return model.Append(MakeProfile(4, 1)); });
@@ -483,27 +544,30 @@ TEST(BeamDataModel, TwoThreadsThroughTheGateUnderAWatchdog) {
   const int id = model->RegisterReader();
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0}, inconsistent{0};
-  WithinOrAbort(std::chrono::seconds(60), [&] {
-    std::thread reader([&] {
-      int k = 0;
-      while (!stop) {
-        try {
-          BeamDataReaderGuard guard(model, id);
-          if (!guard.CanRead()) continue;
-          const size_t n = model->GetStoredTime().size();
-          if (model->GetStoredCentroid().size() != n || model->GetStoredError().size() != n ||
-              model->GetListModel(zandel_sdk::INDEX_PEAK).size() != n)
-            ++inconsistent;
-          ++reads;
-          if (++k % 7 == 0) throw std::runtime_error("a failing reader");
-        } catch (const std::runtime_error &) {
-        }
-      }
-    });
-    for (int k = 1; k <= 1500; ++k) BeamDataContainer::Insert(MakeProfile(k, k), "near", true, nullptr);
-    stop = true;
-    reader.join();
-  }, "appends with a concurrent reader");
+  WithinOrAbort(
+      std::chrono::seconds(60),
+      [&] {
+        std::thread reader([&] {
+          int k = 0;
+          while (!stop) {
+            try {
+              BeamDataReaderGuard guard(model, id);
+              if (!guard.CanRead()) continue;
+              const size_t n = model->GetStoredTime().size();
+              if (model->GetStoredCentroid().size() != n || model->GetStoredError().size() != n ||
+                  model->GetListModel(zandel_sdk::INDEX_PEAK).size() != n)
+                ++inconsistent;
+              ++reads;
+              if (++k % 7 == 0) throw std::runtime_error("a failing reader");
+            } catch (const std::runtime_error &) {
+            }
+          }
+        });
+        for (int k = 1; k <= 1500; ++k) BeamDataContainer::Insert(MakeProfile(k, k), "near", true, nullptr);
+        stop = true;
+        reader.join();
+      },
+      "appends with a concurrent reader");
   EXPECT_EQ(inconsistent, 0);
   EXPECT_GT(reads, 0);
   EXPECT_EQ(model->GetCount(), 1500);

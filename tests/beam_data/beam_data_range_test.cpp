@@ -1,10 +1,10 @@
 // Time ranges, the reload from the table, series registration, the direct
 // column reads and the recomputation of the statistics.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "beam_data_container.h"
 #include "beam_data_model.h"
@@ -45,8 +45,8 @@ struct Fixture {
   BeamDataModel *model = nullptr;
   ManualClock clock;
   std::vector<int64_t> times;
-  int range_signals = 0;
-  int list_signals = 0;
+  std::atomic<int> range_signals{0};
+  std::atomic<int> list_signals{0};
 
   Fixture() {
     path = InitializeDatabase();
@@ -76,8 +76,9 @@ TEST(BeamDataModelRange, EveryPresetRangeReloadsItsWindowFromTheTable) {
     // The statistics of the reloaded window, against the rows directly.
     RawDatabase raw(f.path);
     std::vector<double> values;
-    for (const auto &row : raw.Rows("SELECT centroid_x FROM near WHERE time >= " +
-                                    std::to_string(kNow - spans[r] * 1000) + " AND time <= " + std::to_string(kNow)))
+    for (const auto &row :
+         raw.Rows("SELECT centroid_x FROM near WHERE time >= " + std::to_string(kNow - spans[r] * 1000) +
+                  " AND time <= " + std::to_string(kNow)))
       values.push_back(row[0]);
     double mean, stdev;
     PopulationMeanStdev(values, &mean, &stdev);
@@ -175,7 +176,8 @@ TEST(BeamDataModelRange, RegisterListModelLoadsTheWindowAndRefusesBadIndices) {
   RawDatabase raw(f.path);
   for (size_t k = 0; k < series.size(); ++k) {
     EXPECT_EQ(series[k].first, expected[k]);
-    EXPECT_EQ(series[k].second, raw.Rows("SELECT peak FROM near WHERE time = " + std::to_string(expected[k]))[0][0]);
+    EXPECT_EQ(series[k].second,
+              raw.Rows("SELECT peak FROM near WHERE time = " + std::to_string(expected[k]))[0][0]);
   }
   EXPECT_EQ(f.model->GetListModelIndices(), std::vector<int>{zandel_sdk::INDEX_PEAK});
   // A model without a table registers an empty series.
@@ -214,8 +216,8 @@ TEST(BeamDataModelRange, RefreshMeanStdevGivesTheSampleDeviationOfTheWindow) {
   f.model->RefreshMeanStdev();
   RawDatabase raw(f.path);
   std::vector<double> v;
-  for (const auto &row : raw.Rows("SELECT power FROM near WHERE time >= " + std::to_string(kNow - 21600000LL) +
-                                  " AND time <= " + std::to_string(kNow)))
+  for (const auto &row : raw.Rows("SELECT power FROM near WHERE time >= " +
+                                  std::to_string(kNow - 21600000LL) + " AND time <= " + std::to_string(kNow)))
     v.push_back(row[0]);
   ASSERT_GT(v.size(), 2u);
   double mean, pop;

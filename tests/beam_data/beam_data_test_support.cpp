@@ -1,9 +1,8 @@
 #include "beam_data_test_support.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <limits>
-
-#include <QCoreApplication>
 
 #include "beam_data_container.h"
 
@@ -89,9 +88,8 @@ void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *std
 
 }  // namespace beam_data_test
 
-#include <mutex>
-
 #include <QtGlobal>
+#include <mutex>
 
 namespace beam_data_test {
 namespace {

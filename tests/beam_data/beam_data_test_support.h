@@ -3,13 +3,13 @@
 // application-data folder inside the test's own HOME, profiles with known
 // values, a settable clock, and an independent reader of the file (SQLite's C
 // interface, not the Qt code under test).
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "meta_image.h"
 

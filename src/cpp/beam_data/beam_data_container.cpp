@@ -45,7 +45,8 @@ QSqlQuery *SpareQuery() {
   auto &s = State();
   // Bound to a connection name that is never added, so every statement on it
   // fails with Qt's error for a query without an open database.
-  if (!s.spare) s.spare = std::make_unique<QSqlQuery>(QSqlDatabase::database("BeamDataContainer spare", false));
+  if (!s.spare)
+    s.spare = std::make_unique<QSqlQuery>(QSqlDatabase::database("BeamDataContainer spare", false));
   return s.spare.get();
 }
 
@@ -134,7 +135,8 @@ bool BeamDataContainer::Open() {
   bool open_failed = false;
   // The opening thread's connection carries the file name; later threads get
   // "<file name>@<n>".
-  BeamThreadConnection *connection = BeamThreadConnections::Create(s.file_name, GetDatabasePath(), &open_failed);
+  BeamThreadConnection *connection =
+      BeamThreadConnections::Create(s.file_name, GetDatabasePath(), &open_failed);
   qInfo() << " >> Name:" << GetDatabasePath();
   if (!connection) {
     if (open_failed)
@@ -165,7 +167,8 @@ void BeamDataContainer::Close() {
   if (s.opened) {
     if (BeamThreadConnection *connection = EnsureConnection()) {
       if (!connection->query->exec("VACUUM"))
-        qWarning() << "BeamDataContainer::Close error: VACUUM failed" << connection->query->lastError().text();
+        qWarning() << "BeamDataContainer::Close error: VACUUM failed"
+                   << connection->query->lastError().text();
     }
   }
   s.opened = false;
@@ -335,7 +338,8 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
     }
     if (store) {
       BeamThreadConnection *connection = EnsureConnection();
-      QSqlQuery query(connection ? connection->database : QSqlDatabase::database("BeamDataContainer spare", false));
+      QSqlQuery query(connection ? connection->database
+                                 : QSqlDatabase::database("BeamDataContainer spare", false));
       const QString statement = QString::fromStdString(zandel_sdk::BeamInsertStatement(table.toStdString()));
       bool prepared = false;
       for (int i = 0; i < kPrepareTries && !prepared; ++i) prepared = query.prepare(statement);

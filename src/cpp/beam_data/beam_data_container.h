@@ -16,17 +16,16 @@
 // Table names are checked against [A-Za-z_][A-Za-z0-9_]* and quoted as SQL
 // identifiers; a name that fails the check is refused with a critical log and
 // no statement runs. Every value in a statement is bound.
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "meta_image.h"
 

@@ -4,10 +4,9 @@
 // emits them); RegisterBeamDataMetaTypes registers them under the names the
 // signal signatures use ("std::shared_ptr<MetaImage>", "EventCondition",
 // "QSqlError"). Safe to call from any thread, any number of times.
-#include <memory>
-
 #include <QMetaType>
 #include <QSqlError>
+#include <memory>
 
 #include "event_condition.h"
 #include "meta_image.h"

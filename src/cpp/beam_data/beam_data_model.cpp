@@ -1,12 +1,11 @@
 #include "beam_data_model.h"
 
-#include <cmath>
-#include <limits>
-
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
+#include <limits>
 
 #include "beam_table_schema.h"
 #include "time_window.h"
@@ -28,7 +27,10 @@ BeamDataModel::BeamDataModel(QObject *parent) : QObject(parent) { __Construct();
 
 BeamDataModel::BeamDataModel(ConnectionProvider connection, const QString &table_name,
                              std::recursive_mutex *database_lock, QObject *parent)
-    : QObject(parent), connection_(std::move(connection)), table_name_(table_name), database_lock_(database_lock) {
+    : QObject(parent),
+      connection_(std::move(connection)),
+      table_name_(table_name),
+      database_lock_(database_lock) {
   __Construct();
 }
 
@@ -69,8 +71,9 @@ bool BeamDataModel::Append(std::shared_ptr<MetaImage> image, bool emit_signals, 
   return outcome.accepted;
 }
 
-BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaImage> image, cv::Mat frame_copy,
-                                                           bool emit_signals, bool check_events) {
+BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaImage> image,
+                                                           cv::Mat frame_copy, bool emit_signals,
+                                                           bool check_events) {
   AppendOutcome outcome;
   outcome.image = image;
   outcome.emit_signals = emit_signals;
@@ -96,7 +99,8 @@ BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaI
 
   if (check_events) {
     for (const EventCondition &condition : event_conditions_)
-      if (EventConditionFires(condition, data, mean_->data, recent_->data)) outcome.fired.push_back(condition);
+      if (EventConditionFires(condition, data, mean_->data, recent_->data))
+        outcome.fired.push_back(condition);
   }
   statistics_.Add(data);
   statistics_.Update(&mean_->data, &stdev_->data);
@@ -248,7 +252,8 @@ std::vector<cv::Mat> BeamDataModel::CopyRecentFrames(int n, int timeout_ms, cons
     new_frame_count_ = 0;
     if (n > 0) {
       const uint64_t generation = frame_wait_generation_;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
       frame_arrived_.wait_until(frames, deadline, [&] {
         return new_frame_count_ >= n || (cancel && cancel->load()) || frame_wait_generation_ != generation;
       });

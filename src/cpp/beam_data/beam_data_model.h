@@ -15,6 +15,11 @@
 // lists only inside a BeamDataReaderGuard whose CanRead() is true; writers
 // (BeginUpdate) wait until no reader is busy. A reader must not take
 // `model_lock_` (no property read, no Append) while it is marked busy.
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,16 +29,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <opencv2/core.hpp>
 #include <utility>
 #include <vector>
-
-#include <QDateTime>
-#include <QObject>
-#include <QVariant>
-#include <QSqlDatabase>
-#include <QString>
-
-#include <opencv2/core.hpp>
 
 #include "beam_data_metatypes.h"
 #include "event_condition.h"
@@ -45,7 +43,8 @@ namespace zandel_sdk {
 
 class BeamDataModel : public QObject {
   Q_OBJECT
-  Q_PROPERTY(int listModelPolicy READ GetListModelPolicy WRITE SetListModelPolicy NOTIFY listModelPolicyChanged)
+  Q_PROPERTY(
+      int listModelPolicy READ GetListModelPolicy WRITE SetListModelPolicy NOTIFY listModelPolicyChanged)
   Q_PROPERTY(QString listModelPolicyString READ GetListModelPolicyString NOTIFY listModelPolicyChanged)
   Q_PROPERTY(int listModelPolicyCustom READ GetListModelPolicyCustom WRITE SetListModelPolicyCustom NOTIFY
                  listModelPolicyCustomChanged)
@@ -103,7 +102,8 @@ class BeamDataModel : public QObject {
   Q_PROPERTY(double powerMean READ GetPowerMean NOTIFY dataChanged)
   Q_PROPERTY(double maxPowerDensityMean READ GetMaxPowerDensityMean NOTIFY dataChanged)
   Q_PROPERTY(double clipLevelIrradiationAreaMean READ GetClipLevelIrradiationAreaMean NOTIFY dataChanged)
-  Q_PROPERTY(double clipLevelAveragePowerDensityMean READ GetClipLevelAveragePowerDensityMean NOTIFY dataChanged)
+  Q_PROPERTY(
+      double clipLevelAveragePowerDensityMean READ GetClipLevelAveragePowerDensityMean NOTIFY dataChanged)
   Q_PROPERTY(double flatnessMean READ GetFlatnessMean NOTIFY dataChanged)
   Q_PROPERTY(double beamUniformityMean READ GetBeamUniformityMean NOTIFY dataChanged)
   Q_PROPERTY(double plateauUniformityMean READ GetPlateauUniformityMean NOTIFY dataChanged)
@@ -127,7 +127,8 @@ class BeamDataModel : public QObject {
   Q_PROPERTY(double powerStdev READ GetPowerStdev NOTIFY dataChanged)
   Q_PROPERTY(double maxPowerDensityStdev READ GetMaxPowerDensityStdev NOTIFY dataChanged)
   Q_PROPERTY(double clipLevelIrradiationAreaStdev READ GetClipLevelIrradiationAreaStdev NOTIFY dataChanged)
-  Q_PROPERTY(double clipLevelAveragePowerDensityStdev READ GetClipLevelAveragePowerDensityStdev NOTIFY dataChanged)
+  Q_PROPERTY(
+      double clipLevelAveragePowerDensityStdev READ GetClipLevelAveragePowerDensityStdev NOTIFY dataChanged)
   Q_PROPERTY(double flatnessStdev READ GetFlatnessStdev NOTIFY dataChanged)
   Q_PROPERTY(double beamUniformityStdev READ GetBeamUniformityStdev NOTIFY dataChanged)
   Q_PROPERTY(double plateauUniformityStdev READ GetPlateauUniformityStdev NOTIFY dataChanged)
@@ -224,8 +225,8 @@ class BeamDataModel : public QObject {
   explicit BeamDataModel(QObject *parent = nullptr);
   // A model of `table_name`; `connection` gives the calling thread's
   // connection, `database_lock` is the container's database lock.
-  BeamDataModel(ConnectionProvider connection, const QString &table_name,
-                std::recursive_mutex *database_lock, QObject *parent = nullptr);
+  BeamDataModel(ConnectionProvider connection, const QString &table_name, std::recursive_mutex *database_lock,
+                QObject *parent = nullptr);
   ~BeamDataModel() override;
 
   // Sets the clock used for the time windows and eviction (tests). Call
@@ -459,8 +460,8 @@ class BeamDataModel : public QObject {
   // Reads one column of the table, oldest first: over `window` (null: every
   // row) or the `desc_row_count` newest rows (when >= 0). Takes the database
   // lock. Logs "<caller> error: " on an SQL error.
-  bool __ReadColumn(const QString &column, const Window *window, int desc_row_count, std::vector<QVariant> *out,
-                    const char *caller);
+  bool __ReadColumn(const QString &column, const Window *window, int desc_row_count,
+                    std::vector<QVariant> *out, const char *caller);
   void __Construct();
 
   ConnectionProvider connection_;

@@ -1,12 +1,11 @@
 // BeamDataModel: time ranges, reload from the table, list-model policies,
 // series registration and the direct column reads.
-#include <cmath>
-#include <limits>
-
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
+#include <limits>
 
 #include "beam_data_model.h"
 #include "beam_table_schema.h"
@@ -273,7 +272,8 @@ void BeamDataModel::RefreshMeanStdev() {
     auto database = __LockDatabase();
     for (int i = WindowStatistics::kFirst; i <= WindowStatistics::kLast; ++i) {
       std::vector<QVariant> column;
-      if (!__ReadColumn(kDataColumnNames[i], &window, -1, &column, "BeamDataModel::RefreshMeanStdev")) continue;
+      if (!__ReadColumn(kDataColumnNames[i], &window, -1, &column, "BeamDataModel::RefreshMeanStdev"))
+        continue;
       std::vector<double> values;
       values.reserve(column.size());
       for (const QVariant &v : column) {

@@ -34,7 +34,8 @@ BeamThreadConnection *BeamThreadConnections::Find() {
   return it == map.end() ? nullptr : it->second.get();
 }
 
-BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const QString &path, bool *open_failed) {
+BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const QString &path,
+                                                    bool *open_failed) {
   thread_local ThreadExitCloser closer;
   (void)closer;
   // A QThread (the busy-work jobs) also closes it when it finishes, on its own

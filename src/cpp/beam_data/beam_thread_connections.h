@@ -4,15 +4,14 @@
 // its own, keyed by the thread. Everything here runs with the database lock
 // held by the caller; the lock itself lives here so that a thread's exit can
 // close its connection under it.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QString>
 
 struct BeamThreadConnection {
   QString name;

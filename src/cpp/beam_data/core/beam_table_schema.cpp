@@ -114,7 +114,8 @@ std::string RunTableCreateStatement(const std::string &table) {
   static const std::map<std::string, std::string> kColumns = {
       {"align_information",
        "id INTEGER PRIMARY KEY AUTOINCREMENT, start_time INTEGER, end_time INTEGER, near_count INTEGER, "
-       "far_count INTEGER, near_v_final_steps INTEGER, near_h_final_steps INTEGER, far_v_final_steps INTEGER, "
+       "far_count INTEGER, near_v_final_steps INTEGER, near_h_final_steps INTEGER, far_v_final_steps "
+       "INTEGER, "
        "far_h_final_steps INTEGER, near_left_is_negative INTEGER, near_up_is_negative INTEGER, "
        "far_left_is_negative INTEGER, far_up_is_negative INTEGER"},
       {"streaming_time",

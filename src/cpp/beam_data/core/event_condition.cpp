@@ -19,10 +19,14 @@ double EventDistance(const EventCondition &condition, const std::vector<double> 
       return std::hypot(At(data, kCentroidX) - At(reference, kCentroidX),
                         At(data, kCentroidY) - At(reference, kCentroidY));
     case kEventTargetError:
-      return std::hypot(At(data, kErrorX) - At(reference, kErrorX), At(data, kErrorY) - At(reference, kErrorY));
-    case kEventTargetPower: return std::fabs(At(data, kPower) - At(reference, kPower));
-    case kEventTargetDiameter: return std::fabs(At(data, kDiameter) - At(reference, kDiameter));
-    default: return std::numeric_limits<double>::quiet_NaN();
+      return std::hypot(At(data, kErrorX) - At(reference, kErrorX),
+                        At(data, kErrorY) - At(reference, kErrorY));
+    case kEventTargetPower:
+      return std::fabs(At(data, kPower) - At(reference, kPower));
+    case kEventTargetDiameter:
+      return std::fabs(At(data, kDiameter) - At(reference, kDiameter));
+    default:
+      return std::numeric_limits<double>::quiet_NaN();
   }
 }
 

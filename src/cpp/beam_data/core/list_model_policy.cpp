@@ -15,14 +15,19 @@ enum : int {
 
 int PolicyGroupSize(int policy, int custom_count) {
   switch (policy) {
-    case kAll: return 1;
+    case kAll:
+      return 1;
     case kOnlyFifth:
-    case kFiveAverToOne: return 5;
+    case kFiveAverToOne:
+      return 5;
     case kOnlyTenth:
-    case kTenAverToOne: return 10;
+    case kTenAverToOne:
+      return 10;
     case kOnlyCustomth:
-    case kCustomAverToOne: return custom_count;
-    default: return 0;
+    case kCustomAverToOne:
+      return custom_count;
+    default:
+      return 0;
   }
 }
 
@@ -32,12 +37,18 @@ bool PolicyAverages(int policy) {
 
 std::string PolicyText(int policy) {
   switch (policy) {
-    case kAll: return "All";
-    case kOnlyFifth: return "Only the 5th data each time";
-    case kOnlyTenth: return "Only the 10th data each time";
-    case kFiveAverToOne: return "Average of 5 consecutive data";
-    case kTenAverToOne: return "Average of 10 consecutive data";
-    default: return "";
+    case kAll:
+      return "All";
+    case kOnlyFifth:
+      return "Only the 5th data each time";
+    case kOnlyTenth:
+      return "Only the 10th data each time";
+    case kFiveAverToOne:
+      return "Average of 5 consecutive data";
+    case kTenAverToOne:
+      return "Average of 10 consecutive data";
+    default:
+      return "";
   }
 }
 

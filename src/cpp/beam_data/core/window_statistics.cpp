@@ -23,7 +23,8 @@ void WindowStatistics::Add(const std::vector<double> &data) {
 }
 
 void WindowStatistics::Subtract(const std::vector<double> &data, const std::vector<bool> &present) {
-  const int last = std::min<int>({kLast, static_cast<int>(data.size()) - 1, static_cast<int>(present.size()) - 1});
+  const int last =
+      std::min<int>({kLast, static_cast<int>(data.size()) - 1, static_cast<int>(present.size()) - 1});
   for (int i = kFirst; i <= last; ++i) {
     const double v = data[i];
     if (!present[i] || !std::isfinite(v) || counts_[i] == 0) continue;

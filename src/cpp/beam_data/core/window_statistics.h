@@ -11,8 +11,8 @@ namespace zandel_sdk {
 
 class WindowStatistics {
  public:
-  static constexpr int kFirst = 3;   // INDEX_CENTROID_X
-  static constexpr int kLast = 26;   // INDEX_EDGE_STEEPNESS
+  static constexpr int kFirst = 3;  // INDEX_CENTROID_X
+  static constexpr int kLast = 26;  // INDEX_EDGE_STEEPNESS
   static constexpr int kValues = 27;
 
   void Clear();
