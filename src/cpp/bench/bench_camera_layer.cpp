@@ -64,6 +64,10 @@ class BenchCameraDevice : public CameraLayerDevice {
     __RequireConnectedLocked();
     if (streaming_) throw CameraLayerError("Stream already started");
     if (buffer_count <= 0) throw CameraLayerError("Stream needs at least one buffer");
+    if (camera_.fail_next_stream_start_) {
+      camera_.fail_next_stream_start_ = false;
+      throw CameraLayerError("Stream start refused");
+    }
     images_.clear();
     free_.clear();
     for (int i = 0; i < buffer_count; ++i) {
@@ -339,6 +343,10 @@ void BenchCamera::RestoreNode(const std::string &name) {
 void BenchCamera::FailNextConfigure() {
   std::lock_guard<std::mutex> g(m_);
   fail_next_configure_ = true;
+}
+void BenchCamera::FailNextStreamStart() {
+  std::lock_guard<std::mutex> g(m_);
+  fail_next_stream_start_ = true;
 }
 void BenchCamera::LineTrigger(const std::string &source) {
   std::lock_guard<std::mutex> g(m_);

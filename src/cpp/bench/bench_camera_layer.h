@@ -79,6 +79,8 @@ class BenchCamera {
   void RestoreNode(const std::string &name);
   // the next opened device lacks "StreamBufferHandlingMode", so the set-up fails;
   void FailNextConfigure();
+  // the next stream start is refused.
+  void FailNextStreamStart();
   // an edge on an input line (counts while triggered from that line).
   void LineTrigger(const std::string &source);
 
@@ -103,6 +105,7 @@ class BenchCamera {
   BenchNodeMap stream_nodes_;
   bool plugged_ = true;
   bool fail_next_configure_ = false;
+  bool fail_next_stream_start_ = false;
   uint64_t session_ = 0;            // the open device's session; 0 when none
   uint64_t lost_session_ = 0;       // a session that lost its connection
   int injected_timeouts_ = 0;

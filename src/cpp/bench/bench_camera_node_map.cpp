@@ -165,6 +165,7 @@ double BenchNodeMap::__ExposureMax() const {
 }
 
 void BenchNodeMap::__ClampDependents() {
+  if (!nodes_.count("AcquisitionFrameRate")) return;  // the stream node map has no dependents
   Node &rate = nodes_.at("AcquisitionFrameRate");
   rate.f = std::clamp(rate.f, kFrameRateMin, __FrameRateMax());
   Node &sync = nodes_.at("PTPSyncFrameRate");

@@ -1,0 +1,259 @@
+// The acquisition loop on the simulated bench: frames on the camera's own
+// thread at the set rate, time-outs, a lost device announced once, the
+// restart after a loss, and the stream-start failure.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "bench_rig.h"
+#include "log_capture.h"
+#include "signal_recorder.h"
+
+namespace camera_test {
+namespace {
+using zandel_sdk::LucidCamera;
+
+// Waits (real time, bounded) until cond holds.
+template <typename F>
+bool WaitFor(F cond, int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(AcquisitionLoop, FramesArriveOnTheCameraThreadAtTheSetRate) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  cam->SetFrameRate(8.0);
+  std::atomic<int> frames{0};
+  std::atomic<bool> wrong_thread{false};
+  std::atomic<bool> wrong_size{false};
+  std::atomic<int64_t> first_ns{0}, last_ns{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat m) {
+    if (QThread::currentThread() != cam.get()) wrong_thread = true;
+    if (m.rows != 192 || m.cols != 256 || m.type() != CV_8UC1) wrong_size = true;
+    const int n = ++frames;
+    if (n == 1) first_ns = rig.clock->NowNs();
+    if (n == 41) last_ns = rig.clock->NowNs();
+    if (n == 41) cam->RequestStreamingStop();
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  EXPECT_TRUE(cam->isStreaming());
+  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
+  EXPECT_FALSE(wrong_thread);
+  EXPECT_FALSE(wrong_size);
+  // 40 frame periods of 1/8 s in the bench's time.
+  EXPECT_NEAR((last_ns - first_ns) * 1e-9, 40 / 8.0, 1e-6);
+  EXPECT_FALSE(cam->isStreaming());
+}
+
+TEST(AcquisitionLoop, SignalsBracketTheStreamAndLogTheSettingsOnce) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  SignalRecorder rec(*cam);
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) { ++frames; });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 3; }));
+  EXPECT_TRUE(cam->SetStreaming(false));
+  EXPECT_FALSE(cam->isRunning());
+  EXPECT_EQ(rec.Events(), (QStringList{"beforeStreamingStarted", "streamingChanged(1)", "beforeStreamingFinished",
+                                       "afterStreamingFinished", "streamingChanged(0)"}));
+  ASSERT_EQ(log.CountContaining("INFO", "[Start Stream - NearField]"), 1);
+  const QString expected =
+      "INFO: \n[Start Stream - NearField] \n PTP enable=false \n PTP status=Disabled \n Acquisition start mode=0"
+      " \n Acquisition frame rate=10 \n PTP sync frame rate=-1 \n Trigger mode=false \n Packet resend enable=true"
+      " \n Auto negotiate packet size=true \n Packet size=1500 \n Stream channel packet delay=0"
+      " \n Stream channel frame transmission delay=0 \n Link throughput reserve=10 \n";
+  EXPECT_TRUE(log.Lines().contains(expected)) << log.Lines().join("|").toStdString();
+}
+
+TEST(AcquisitionLoop, SetStreamingRefusals) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  LogCapture log;
+  EXPECT_FALSE(cam->SetStreaming(true));
+  EXPECT_EQ(log.Count("ERROR", "SetStreaming error: Object has disconnected."), 1);
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  EXPECT_FALSE(cam->SetStreaming(false));  // idle
+  ASSERT_TRUE(cam->SetStreaming(true));
+  EXPECT_FALSE(cam->SetStreaming(true));  // already streaming
+  EXPECT_TRUE(cam->isRunning());
+  EXPECT_FALSE(cam->SetTriggerMode(true));
+  EXPECT_EQ(log.Count("ERROR", "Camera::SetTriggerMode error: Cannot change trigger mode when camera is streaming."), 1);
+  cam->SetPixelFormat(1);
+  EXPECT_EQ(log.Count("ERROR", "Cannot change pixel format in streaming mode."), 1);
+  // The sensor refuses a new size while it streams; the refusal is logged.
+  cam->SetWidth(64);
+  EXPECT_EQ(log.CountContaining("ERROR", "Camera SetNodeValue 'Width' failed: Node Width is locked while streaming"), 1);
+  EXPECT_TRUE(cam->SetStreaming(false));
+}
+
+TEST(AcquisitionLoop, ImageTimeOutIsLoggedAndTheLoopGoesOn) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  rig.layer->Camera(0).InjectImageTimeouts(2);
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) { ++frames; });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 5; }));
+  cam->SetStreaming(false);
+  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: Image time-out"), 2);
+  EXPECT_TRUE(cam->connected());
+}
+
+TEST(AcquisitionLoop, PausedOutputFetchesFramesWithoutEmitting) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) { ++frames; });
+  cam->SetFrameOutputPaused(true);
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return rig.layer->Camera(0).FramesDelivered() >= 30; }));
+  cam->SetStreaming(false);
+  EXPECT_EQ(frames.load(), 0);
+}
+
+TEST(AcquisitionLoop, LossWhileStreamingIsAnnouncedOnceAndTheCameraConnectsAgain) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  SignalRecorder rec(*cam);
+  std::atomic<int> frames{0};
+  // The frame handler reads exposure and gain for every frame, as the
+  // application's does: after the loss those reads fail too.
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
+    cam->GetExposure();
+    cam->GetGain();
+    if (++frames == 3) rig.layer->Camera(0).InjectDeviceLoss();
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
+  EXPECT_EQ(log.Count("ERROR", "Camera streaming failed: Device connection lost"), 1);
+  EXPECT_EQ(rec.Count("deviceLostExceptionThrown"), 1);
+  EXPECT_FALSE(cam->connected());
+  EXPECT_FALSE(cam->isStreaming());
+  const QStringList ev = rec.Events();
+  ASSERT_GE(ev.size(), 3);
+  EXPECT_EQ(ev.mid(ev.size() - 3), (QStringList{"beforeStreamingFinished", "afterStreamingFinished", "streamingChanged(0)"}));
+  EXPECT_TRUE(ev.contains("connectedChanged(0)"));
+
+  // The application's loss handler: release, then connect again when the camera is back.
+  EXPECT_TRUE(rig.system->DisconnectDevice(cam));
+  EXPECT_EQ(rig.system->DisconnectDevice(cam), false);  // a second loss handler run finds nothing
+  rig.layer->Camera(0).Replug();
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  frames = 10;
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 15; }));
+  EXPECT_TRUE(cam->SetStreaming(false));
+  EXPECT_EQ(rig.system->DeviceCount(), 1);
+}
+
+TEST(AcquisitionLoop, RestartWaitsForTheLoopThatIsStillEnding) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> release_f = release.get_future().share();
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
+    if (++frames == 1) {
+      entered.set_value();
+      release_f.wait();
+    }
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  entered.get_future().wait();
+  // Cleared directly, as a trigger-mode change does: the loop is still in its frame.
+  cam->RequestStreamingStop();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  EXPECT_TRUE(cam->SetStreaming(true));
+  releaser.join();
+  // A new loop runs: frames keep coming.
+  ASSERT_TRUE(WaitFor([&] { return frames >= 10; }));
+  EXPECT_TRUE(cam->isRunning());
+  EXPECT_TRUE(cam->SetStreaming(false));
+}
+
+TEST(AcquisitionLoop, StreamStartThatThrowsIsAFailedStart) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  SignalRecorder rec(*cam);
+  rig.layer->Camera(0).FailNextStreamStart();
+  EXPECT_FALSE(cam->SetStreaming(true));
+  EXPECT_FALSE(cam->isStreaming());
+  EXPECT_FALSE(cam->isRunning());
+  EXPECT_EQ(log.Count("ERROR", "LucidCamera::SetStreaming error: stream start failed: Stream start refused"), 1);
+  EXPECT_TRUE(rec.Events().isEmpty());
+  EXPECT_TRUE(cam->SetStreaming(true));
+  EXPECT_TRUE(cam->SetStreaming(false));
+}
+
+TEST(AcquisitionLoop, StartOnADeviceFoundLostAnnouncesIt) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  SignalRecorder rec(*cam);
+  rig.layer->Camera(0).InjectDeviceLoss();
+  EXPECT_FALSE(cam->SetStreaming(true));
+  EXPECT_EQ(log.Count("ERROR", "SetStreaming failed: Device connection lost"), 1);
+  EXPECT_EQ(rec.Count("deviceLostExceptionThrown"), 1);
+}
+
+TEST(AcquisitionLoop, TriggeredCameraDeliversOneFramePerSoftwareTrigger) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  ASSERT_TRUE(cam->SetTriggerMode(true));
+  cam->SetTriggerSource(LucidCamera::TRIGGERSOURCE_SOFTWARE);
+  LogCapture log;
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) { ++frames; });
+  cam->SoftwareTrigger();
+  cam->SoftwareTrigger();
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 2 && log.CountContaining("ERROR", "Image time-out") >= 1; }));
+  cam->SetStreaming(false);
+  EXPECT_EQ(frames.load(), 2);
+}
+
+TEST(AcquisitionLoop, DestroyingAStreamingCameraEndsItsThreadFirst) {
+  BenchRig rig;
+  auto cam = std::make_shared<LucidCamera>();
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) { ++frames; });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 2; }));
+  LucidCamera *raw = cam.get();
+  EXPECT_TRUE(raw->isRunning());
+  cam.reset();  // the destructor waits for the loop; nothing runs afterwards
+  const int after = frames.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(frames.load(), after);
+}
+
+}  // namespace
+}  // namespace camera_test
