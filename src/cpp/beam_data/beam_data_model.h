@@ -13,8 +13,10 @@
 //
 // Reader gate: a plot viewer registers (RegisterReader), and reads the stored
 // lists only inside a BeamDataReaderGuard whose CanRead() is true; writers
-// (BeginUpdate) wait until no reader is busy. A reader must not take
-// `model_lock_` (no property read, no Append) while it is marked busy.
+// (BeginUpdate) turn new readings away and wait for the readings under way. A
+// reader must take neither `model_lock_` (no property read, no Append) nor
+// the database lock (no column read) while it is marked busy: the writer
+// holds both while it waits for the reader.
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>

@@ -190,17 +190,24 @@ bool BeamDataModel::__ReadColumn(const QString &column, const Window *window, in
   return true;
 }
 
-bool BeamDataModel::GetTimeColumn(std::vector<int64_t> *data, bool all, QDateTime start, QDateTime end) {
-  if (!HasDatabase() || !data) return false;
-  const Window window{start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch()};
-  std::vector<QVariant> values;
-  if (!__ReadColumn("time", all ? nullptr : &window, -1, &values, "BeamDataModel::GetTimeColumn")) {
+// Fills the caller's vector from a read, or empties it when the read failed.
+template <typename T, typename Convert>
+static bool FillColumn(std::vector<T> *data, bool ok, const std::vector<QVariant> &values, Convert convert) {
+  if (!ok) {
     data->clear();
     return false;
   }
   data->resize(values.size());
-  for (size_t k = 0; k < values.size(); ++k) (*data)[k] = values[k].toLongLong();
+  for (size_t k = 0; k < values.size(); ++k) (*data)[k] = convert(values[k]);
   return true;
+}
+
+bool BeamDataModel::GetTimeColumn(std::vector<int64_t> *data, bool all, QDateTime start, QDateTime end) {
+  if (!HasDatabase() || !data) return false;
+  const Window window{start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch()};
+  std::vector<QVariant> values;
+  const bool ok = __ReadColumn("time", all ? nullptr : &window, -1, &values, "BeamDataModel::GetTimeColumn");
+  return FillColumn(data, ok, values, [](const QVariant &v) { return static_cast<int64_t>(v.toLongLong()); });
 }
 
 bool BeamDataModel::GetTimeColumn(std::vector<int64_t> *data, bool all, QDateTime start) {
@@ -215,13 +222,9 @@ bool BeamDataModel::GetTimeColumn(std::vector<int64_t> *data, bool all) {
 bool BeamDataModel::GetTimeColumn(std::vector<int64_t> *data, int desc_row_count) {
   if (!HasDatabase() || !data) return false;
   std::vector<QVariant> values;
-  if (!__ReadColumn("time", nullptr, std::max(0, desc_row_count), &values, "BeamDataModel::GetTimeColumn")) {
-    data->clear();
-    return false;
-  }
-  data->resize(values.size());
-  for (size_t k = 0; k < values.size(); ++k) (*data)[k] = values[k].toLongLong();
-  return true;
+  const bool ok =
+      __ReadColumn("time", nullptr, std::max(0, desc_row_count), &values, "BeamDataModel::GetTimeColumn");
+  return FillColumn(data, ok, values, [](const QVariant &v) { return static_cast<int64_t>(v.toLongLong()); });
 }
 
 bool BeamDataModel::GetDataColumn(int data_index, std::vector<double> *data, bool all, QDateTime start,
@@ -229,14 +232,9 @@ bool BeamDataModel::GetDataColumn(int data_index, std::vector<double> *data, boo
   if (!HasDatabase() || !data || data_index < 0 || data_index >= kDataCount) return false;
   const Window window{start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch()};
   std::vector<QVariant> values;
-  if (!__ReadColumn(kDataColumnNames[data_index], all ? nullptr : &window, -1, &values,
-                    "BeamDataModel::GetDataColumn")) {
-    data->clear();
-    return false;
-  }
-  data->resize(values.size());
-  for (size_t k = 0; k < values.size(); ++k) (*data)[k] = ToValue(values[k]);
-  return true;
+  const bool ok = __ReadColumn(kDataColumnNames[data_index], all ? nullptr : &window, -1, &values,
+                               "BeamDataModel::GetDataColumn");
+  return FillColumn(data, ok, values, ToValue);
 }
 
 bool BeamDataModel::GetDataColumn(int data_index, std::vector<double> *data, bool all, QDateTime start) {
@@ -251,14 +249,9 @@ bool BeamDataModel::GetDataColumn(int data_index, std::vector<double> *data, boo
 bool BeamDataModel::GetDataColumn(int data_index, std::vector<double> *data, int desc_row_count) {
   if (!HasDatabase() || !data || data_index < 0 || data_index >= kDataCount) return false;
   std::vector<QVariant> values;
-  if (!__ReadColumn(kDataColumnNames[data_index], nullptr, std::max(0, desc_row_count), &values,
-                    "BeamDataModel::GetDataColumn")) {
-    data->clear();
-    return false;
-  }
-  data->resize(values.size());
-  for (size_t k = 0; k < values.size(); ++k) (*data)[k] = ToValue(values[k]);
-  return true;
+  const bool ok = __ReadColumn(kDataColumnNames[data_index], nullptr, std::max(0, desc_row_count), &values,
+                               "BeamDataModel::GetDataColumn");
+  return FillColumn(data, ok, values, ToValue);
 }
 
 void BeamDataModel::RefreshMeanStdev() {
