@@ -193,3 +193,17 @@ TEST(FftLowpass, RejectsOtherTypes) {
     EXPECT_NE(std::string(e.what()).find("FftLowpass"), std::string::npos);
   }
 }
+
+// The smoothing stage uses a 3 x 3 kernel where OpenCV's fixed-point 9 x 9
+// kernel has nothing beyond the first neighbours: the results must be equal.
+TEST(NoiseReduction, ShortKernelEqualsTheNineTapSmoothing) {
+  cv::Mat img(257, 311, CV_8UC1);
+  cv::RNG rng(7);
+  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
+  for (double sigma : {0.05, 0.2, 0.35, 0.45, 0.5, 0.6, 1.0}) {
+    cv::Mat nine, ours = img.clone();
+    cv::GaussianBlur(img, nine, cv::Size(9, 9), sigma, sigma, cv::BORDER_REFLECT_101);
+    SmoothAndThreshold(ours, sigma, 0);
+    EXPECT_EQ(cv::norm(ours, nine, cv::NORM_INF), 0) << sigma << " kernel " << SmoothingKernelSize(sigma);
+  }
+}

@@ -1,11 +1,14 @@
 #include "fft_lowpass_filter.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
 #include <fftw3.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 namespace zandel_sdk {
 namespace {
@@ -15,6 +18,16 @@ std::mutex &PlannerLock() {
   static std::mutex lock;
   return lock;
 }
+
+// Planning measures candidate algorithms on the real sizes, bounded so that
+// switching the filter on stalls the acquisition thread only briefly; FFTW
+// keeps what it learnt for the process (a second camera of the same size
+// plans at once).
+constexpr double kPlanningSeconds = 1.0;
+// The transform threads follow OpenCV's thread setting, up to this many.
+constexpr int kMaxTransformThreads = 8;
+
+int TransformThreads() { return std::max(1, std::min(cv::getNumThreads(), kMaxTransformThreads)); }
 
 struct FftwFree {
   void operator()(void *p) const { fftwf_free(p); }
@@ -31,6 +44,7 @@ FftwBuffer<T> Allocate(size_t n) {
 struct FftLowpassFilter::Plan {
   int rows = 0;  // input size the plan was made for
   int cols = 0;
+  int threads = 1;
   int padded_rows = 0;
   int padded_cols = 0;
   int spectrum_cols = 0;  // padded_cols / 2 + 1 (half spectrum of a real input)
@@ -60,11 +74,13 @@ int FftLowpassFilter::PaddedSize(int n) {
 }
 
 void FftLowpassFilter::__Prepare(int rows, int cols) {
-  if (plan_ && plan_->rows == rows && plan_->cols == cols) return;
+  const int threads = TransformThreads();
+  if (plan_ && plan_->rows == rows && plan_->cols == cols && plan_->threads == threads) return;
   plan_.reset();
   auto p = std::make_unique<Plan>();
   p->rows = rows;
   p->cols = cols;
+  p->threads = threads;
   p->padded_rows = PaddedSize(rows);
   p->padded_cols = PaddedSize(cols);
   p->spectrum_cols = p->padded_cols / 2 + 1;
@@ -75,11 +91,17 @@ void FftLowpassFilter::__Prepare(int rows, int cols) {
   p->real_out = Allocate<float>(real_n);
   {
     std::lock_guard<std::mutex> guard(PlannerLock());
+    static const bool threads_ready = fftwf_init_threads() != 0;
+    fftwf_plan_with_nthreads(threads_ready ? threads : 1);
+    fftwf_set_timelimit(kPlanningSeconds);
+    // Measuring overwrites the buffers; they are filled afterwards.
     p->forward = fftwf_plan_dft_r2c_2d(p->padded_rows, p->padded_cols, p->real_in.get(),
-                                       p->spectrum.get(), FFTW_ESTIMATE);
+                                       p->spectrum.get(), FFTW_MEASURE);
     p->inverse = fftwf_plan_dft_c2r_2d(p->padded_rows, p->padded_cols, p->spectrum.get(),
-                                       p->real_out.get(), FFTW_ESTIMATE);
+                                       p->real_out.get(), FFTW_MEASURE);
   }
+  if (!p->forward || !p->inverse)
+    cv::error(cv::Error::StsError, "no transform plan", "FftLowpass", __FILE__, __LINE__);
   // The padding stays zero: only the image region is rewritten per frame.
   std::fill(p->real_in.get(), p->real_in.get() + real_n, 0.0f);
 
@@ -118,19 +140,45 @@ void FftLowpassFilter::Apply(cv::Mat &img) {
 
   fftwf_complex *spec = p.spectrum.get();
   const float *mask = p.mask.data();
-  const size_t spec_n = p.mask.size();
-  for (size_t k = 0; k < spec_n; ++k) {
-    spec[k][0] *= mask[k];
-    spec[k][1] *= mask[k];
-  }
+  const int spec_cols = p.spectrum_cols;
+  cv::parallel_for_(cv::Range(0, p.padded_rows), [&](const cv::Range &rows) {
+    for (int i = rows.start; i < rows.end; ++i) {
+      fftwf_complex *s = spec + static_cast<size_t>(i) * spec_cols;
+      const float *m = mask + static_cast<size_t>(i) * spec_cols;
+      for (int j = 0; j < spec_cols; ++j) {
+        s[j][0] *= m[j];
+        s[j][1] *= m[j];
+      }
+    }
+  });
   fftwf_execute(p.inverse);
 
   // Magnitude of the (real) result, rounded and saturated to 8 bits, cut to
-  // the input's size.
-  cv::Mat real_out(p.padded_rows, p.padded_cols, CV_32F, p.real_out.get());
-  cv::Mat magnitude = cv::abs(real_out(cv::Rect(0, 0, img.cols, img.rows)));
-  magnitude.convertTo(img, CV_8U);
-  cv::normalize(img, img, 0, in_max, cv::NORM_MINMAX);
+  // the input's size, in one pass that also finds its range.
+  const float *out = p.real_out.get();
+  std::vector<int> lo(static_cast<size_t>(img.rows)), hi(static_cast<size_t>(img.rows));
+  cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range &rows) {
+    for (int r = rows.start; r < rows.end; ++r) {
+      const float *src = out + static_cast<size_t>(r) * p.padded_cols;
+      uint8_t *dst = img.ptr<uint8_t>(r);
+      int row_lo = 255, row_hi = 0;
+      for (int c = 0; c < img.cols; ++c) {
+        const uint8_t v = cv::saturate_cast<uint8_t>(std::fabs(src[c]));
+        dst[c] = v;
+        row_lo = std::min<int>(row_lo, v);
+        row_hi = std::max<int>(row_hi, v);
+      }
+      lo[r] = row_lo;
+      hi[r] = row_hi;
+    }
+  });
+  // The min-max stretch to 0 .. the input's maximum, with the scale and
+  // shift cv::normalize uses.
+  const double smin = *std::min_element(lo.begin(), lo.end());
+  const double smax = *std::max_element(hi.begin(), hi.end());
+  const double scale = in_max * (smax - smin > DBL_EPSILON ? 1.0 / (smax - smin) : 0.0);
+  const double shift = -smin * scale;
+  img.convertTo(img, -1, scale, shift);
 }
 
 void FftLowpass(cv::Mat &img) {

@@ -1,5 +1,6 @@
 #include "image_sums.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -95,6 +96,22 @@ Histogram256 ComputeHistogram(const cv::Mat &img8) {
     for (int r = range.start * kStripeRows; r < r_end; ++r) {
       const uint8_t *p = img8.ptr<uint8_t>(r);
       int c = 0;
+      for (; c + 16 <= cols; c += 16) {
+        // Thresholded frames are mostly 0: count dark runs 16 at a time.
+        uint64_t a, b;
+        std::memcpy(&a, p + c, 8);
+        std::memcpy(&b, p + c + 8, 8);
+        if ((a | b) == 0) {
+          h[0][0] += 16;
+          continue;
+        }
+        for (int k = 0; k < 16; k += 4) {
+          ++h[0][p[c + k]];
+          ++h[1][p[c + k + 1]];
+          ++h[2][p[c + k + 2]];
+          ++h[3][p[c + k + 3]];
+        }
+      }
       for (; c + 4 <= cols; c += 4) {
         ++h[0][p[c]];
         ++h[1][p[c + 1]];

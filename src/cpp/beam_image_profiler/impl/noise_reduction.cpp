@@ -20,8 +20,19 @@ void MedianFilter(cv::Mat &img, int kernel_size) {
   cv::medianBlur(img, img, kernel_size);
 }
 
+int SmoothingKernelSize(double sigma) {
+  // OpenCV smooths 8-bit images with a fixed-point kernel; up to sigma 0.5
+  // every tap beyond the first neighbours rounds to 0, so the 3 x 3 kernel
+  // gives bit for bit the 9 x 9 result at less than half the cost (checked by
+  // the tests for the OpenCV in use).
+  return sigma <= kExactThreeTapSigma ? 3 : 9;
+}
+
 void SmoothAndThreshold(cv::Mat &img, double sigma, double threshold) {
-  if (sigma > 0) cv::GaussianBlur(img, img, cv::Size(9, 9), sigma, sigma, cv::BORDER_REFLECT_101);
+  if (sigma > 0) {
+    const int k = SmoothingKernelSize(sigma);
+    cv::GaussianBlur(img, img, cv::Size(k, k), sigma, sigma, cv::BORDER_REFLECT_101);
+  }
   cv::threshold(img, img, kFullScale8 * threshold, kFullScale8, cv::THRESH_TOZERO);
 }
 

@@ -28,6 +28,11 @@ void SubtractBackground(cv::Mat &img, double factor);
 // Median blur with an odd aperture; any even size skips the stage.
 void MedianFilter(cv::Mat &img, int kernel_size);
 
+// Largest sigma for which the 9 x 9 smoothing equals a 3 x 3 one.
+constexpr double kExactThreeTapSigma = 0.5;
+// Kernel size used for the 9 x 9 smoothing of `sigma` (3 where that is exact).
+int SmoothingKernelSize(double sigma);
+
 // 9 x 9 Gaussian smoothing (when sigma > 0), then every pixel not above
 // 255 * threshold becomes 0.
 void SmoothAndThreshold(cv::Mat &img, double sigma, double threshold);
