@@ -367,6 +367,10 @@ TEST(BeamDataContainer, SizeLimitIsAppliedToEveryConnectionAndAfterEveryOpen) {
   EXPECT_EQ(BeamDataContainer::GetMaximumPageCount(), limit);
   std::thread([&] { other = BeamDataContainer::GetMaximumPageCount(); }).join();
   EXPECT_EQ(other, limit);
+  // 0 leaves the limit as it is.
+  ASSERT_TRUE(BeamDataContainer::SetMaximumPageCount(0));
+  EXPECT_EQ(BeamDataContainer::GetMaximumPageCount(), limit);
+  EXPECT_EQ(BeamDataContainer::ConfiguredMaximumPageCount(), limit);
   // 10000 bytes is 2 pages; SQLite keeps the limit at the current page count.
   ASSERT_TRUE(BeamDataContainer::SetMaximumSizeBytes(10000));
   EXPECT_EQ(BeamDataContainer::ConfiguredMaximumPageCount(), 2u);

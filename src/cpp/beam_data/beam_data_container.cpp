@@ -232,6 +232,8 @@ QStringList BeamDataContainer::ListTables() {
 bool BeamDataContainer::SetMaximumPageCount(uint64_t pages) {
   Lock lock(DatabaseLock());
   auto &s = State();
+  // As SQLite does for "PRAGMA max_page_count = 0": the limit stays as it is.
+  if (pages == 0) return true;
   s.limit_pages = pages;
   ++s.limit_generation;
   BeamThreadConnection *connection = EnsureConnection();  // applies it to this thread's connection

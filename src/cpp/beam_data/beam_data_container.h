@@ -87,10 +87,11 @@ class BeamDataContainer {
   // 4096. Returns whether the statement executed on the calling thread's
   // connection (true as well while the file is closed: the limit is kept and
   // applied at the next open). SQLite keeps the limit at least at the file's
-  // current page count. 0 pages means SQLite's default. Any thread.
+  // current page count. 0 pages leaves the limit as it is (SQLite's rule).
+  // Any thread.
   static bool SetMaximumPageCount(uint64_t pages);
   static bool SetMaximumSizeBytes(double bytes);
-  // The configured limit in pages (0: none configured).
+  // The configured limit in pages (0: none configured, SQLite's default).
   static uint64_t ConfiguredMaximumPageCount();
   // The effective limit / page count of the calling thread's connection
   // (0 while closed).
