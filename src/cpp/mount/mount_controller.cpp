@@ -213,7 +213,9 @@ ORVANTA_MAPPING_SETTERS(Fy, kFy, fy)
 
 void MountController::SetCommandInterval(int ms) {
   if (command_interval_.exchange(ms) == ms) return;
-  if (connected_) serial_.SetCommandInterval(ms);
+  // Handed over whether or not a connection is open (the link's interval is an
+  // atomic of its own): a change racing with Connect is not lost.
+  serial_.SetCommandInterval(ms);
   emit commandIntervalChanged();
 }
 
