@@ -273,6 +273,12 @@ void AlignmentLoop::__RunThread(const std::shared_ptr<Run> &run) {
         __ReportFailure(e, true, report);
       } catch (const MirrorMountTimeout &e) {
         __ReportFailure(e, false, report);
+      } catch (const std::exception &e) {
+        // A device adapter that throws must not end the process from this
+        // thread: log it and go on like any failed cycle.
+        __RequestAveragingReset();
+        qCritical().noquote() << QString("AlignmentLoop::Cycle error: %1").arg(QString::fromUtf8(e.what()));
+        report.failure = e.what();
       }
       if (end == CycleEnd::STOPPED) continue;  // the check above ends the loop
       if (run->observer) run->observer(report);

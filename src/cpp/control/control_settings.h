@@ -7,6 +7,20 @@
 //
 // Thread safety: every member function may be called from any thread. One
 // internal mutex guards the values; it is never held while a notifier runs.
+//
+// The application's properties forward here (READ / WRITE):
+//   deviceType                          DeviceType / SetDeviceType(t, &mount port)
+//   autoAlignPolicy                     AutoAlignPolicy / SetAutoAlignPolicy
+//   autoAlignNearMarginOfError          NearMarginOfError / SetNearMarginOfError
+//   autoAlignFarMarginOfError           FarMarginOfError / SetFarMarginOfError
+//   autoAlignErrorScaling               ErrorScaling / SetErrorScaling
+//   autoAlignNearStepScaling            NearStepScaling / SetNearStepScaling
+//   autoAlignFarStepScaling             FarStepScaling / SetFarStepScaling
+//   k11 ... k44                         K(r, c) / SetK(r, c, v), r and c from 0
+//   cameraHz (its stored value)         CameraHz / SetCameraHz
+//   nearPixelScale, farPixelScale       NearPixelScale / SetNearPixelScale, Far...
+//   microMeterToMicroRadianDivideFactor MicroMeterToMicroRadianDivideFactor / Set...
+// and connect their notify signals through ControlSettingsNotifiers.
 #include <functional>
 #include <mutex>
 
