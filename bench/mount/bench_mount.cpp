@@ -45,7 +45,8 @@ void BM_SteppingAllCycle(benchmark::State &state) {
   }
   const double sends = static_cast<double>(emulator.Trace().size());
   state.counters["sends_per_cycle"] = cycles ? sends / static_cast<double>(cycles) : 0.0;
-  state.counters["cycles_per_s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  state.counters["cycles_per_s"] =
+      benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
   mount.Disconnect();
 }
 BENCHMARK(BM_SteppingAllCycle)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

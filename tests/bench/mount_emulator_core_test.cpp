@@ -1,12 +1,12 @@
 // The emulator's controller state machine, driven directly with chosen time
 // points; expected counters come from the closed form steps = rate x time.
+#include "mount_emulator_core.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "mount_emulator_core.h"
 
 namespace {
 
@@ -68,14 +68,21 @@ TEST_F(MountEmulatorCoreTest, MalformedCommandsAreRefusedWithoutEffect) {
     int error;
   };
   const std::vector<Case> cases = {
-      {"1PR--5", bench::kMountErrorBadParameter}, {"1PR", bench::kMountErrorBadParameter},
-      {"1PR5x", bench::kMountErrorBadParameter},  {"1PR 5", bench::kMountErrorBadParameter},
+      {"1PR--5", bench::kMountErrorBadParameter},
+      {"1PR", bench::kMountErrorBadParameter},
+      {"1PR5x", bench::kMountErrorBadParameter},
+      {"1PR 5", bench::kMountErrorBadParameter},
       {"1PR99999999999", bench::kMountErrorBadParameter},
-      {"1STX", bench::kMountErrorBadParameter},   {"CC5", bench::kMountErrorOutOfRange},
-      {"CC0", bench::kMountErrorOutOfRange},      {"CCx", bench::kMountErrorBadParameter},
-      {"3PR5", bench::kMountErrorBadAxis},        {"0ST", bench::kMountErrorBadAxis},
-      {"1XX", bench::kMountErrorUnknownCommand},  {"HELLO", bench::kMountErrorUnknownCommand},
-      {"1SU0", bench::kMountErrorOutOfRange},     {"1SU51", bench::kMountErrorOutOfRange},
+      {"1STX", bench::kMountErrorBadParameter},
+      {"CC5", bench::kMountErrorOutOfRange},
+      {"CC0", bench::kMountErrorOutOfRange},
+      {"CCx", bench::kMountErrorBadParameter},
+      {"3PR5", bench::kMountErrorBadAxis},
+      {"0ST", bench::kMountErrorBadAxis},
+      {"1XX", bench::kMountErrorUnknownCommand},
+      {"HELLO", bench::kMountErrorUnknownCommand},
+      {"1SU0", bench::kMountErrorOutOfRange},
+      {"1SU51", bench::kMountErrorOutOfRange},
       {"1JA5", bench::kMountErrorOutOfRange},
   };
   for (const Case &c : cases) EXPECT_EQ(Command(c.text), c.error) << c.text;

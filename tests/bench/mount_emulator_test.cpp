@@ -1,13 +1,14 @@
 // The mount emulator on its pseudo-terminal, spoken to by a bare POSIX
 // terminal client written here (not the application's link, so that the two
 // sides stay independent readings of the protocol).
+#include "mount_emulator.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <thread>
 
 #include "axis_counter_source.h"
-#include "mount_emulator.h"
 
 namespace {
 

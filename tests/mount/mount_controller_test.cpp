@@ -2,6 +2,8 @@
 // every command of the four logical axes with its trace, the stored limits,
 // statuses and cumulative steps, SteppingAll, connection loss, threads and
 // the QML registration.
+#include "mount_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -13,7 +15,6 @@
 #include <regex>
 #include <thread>
 
-#include "mount_controller.h"
 #include "mount_qml_registration.h"
 #include "mount_test_support.h"
 
@@ -217,16 +218,21 @@ TEST_F(MountControllerCommandTest, EveryCommandOfEveryAxis) {
     bool (C::*step)(int);
   };
   const Directional directions[] = {
-      {"NRight", 0, true, &C::JoggingNRight, &C::SteppingNRight}, {"NLeft", 0, false, &C::JoggingNLeft, &C::SteppingNLeft},
-      {"NUp", 1, true, &C::JoggingNUp, &C::SteppingNUp},          {"NDown", 1, false, &C::JoggingNDown, &C::SteppingNDown},
-      {"FRight", 2, true, &C::JoggingFRight, &C::SteppingFRight}, {"FLeft", 2, false, &C::JoggingFLeft, &C::SteppingFLeft},
-      {"FUp", 3, true, &C::JoggingFUp, &C::SteppingFUp},          {"FDown", 3, false, &C::JoggingFDown, &C::SteppingFDown},
+      {"NRight", 0, true, &C::JoggingNRight, &C::SteppingNRight},
+      {"NLeft", 0, false, &C::JoggingNLeft, &C::SteppingNLeft},
+      {"NUp", 1, true, &C::JoggingNUp, &C::SteppingNUp},
+      {"NDown", 1, false, &C::JoggingNDown, &C::SteppingNDown},
+      {"FRight", 2, true, &C::JoggingFRight, &C::SteppingFRight},
+      {"FLeft", 2, false, &C::JoggingFLeft, &C::SteppingFLeft},
+      {"FUp", 3, true, &C::JoggingFUp, &C::SteppingFUp},
+      {"FDown", 3, false, &C::JoggingFDown, &C::SteppingFDown},
   };
   bool (C::*stops[4])() = {&C::StopNx, &C::StopNy, &C::StopFx, &C::StopFy};
   bool (C::*absolutes[4])(int) = {&C::AbsoluteMovingNx, &C::AbsoluteMovingNy, &C::AbsoluteMovingFx,
                                   &C::AbsoluteMovingFy};
   void (C::*limit_checks[4])() = {&C::CheckLimitNx, &C::CheckLimitNy, &C::CheckLimitFx, &C::CheckLimitFy};
-  void (C::*status_checks[4])() = {&C::CheckStatusNx, &C::CheckStatusNy, &C::CheckStatusFx, &C::CheckStatusFy};
+  void (C::*status_checks[4])() = {&C::CheckStatusNx, &C::CheckStatusNy, &C::CheckStatusFx,
+                                   &C::CheckStatusFy};
   bool (C::*inits[4])() = {&C::InitCumulativeStepsNx, &C::InitCumulativeStepsNy, &C::InitCumulativeStepsFx,
                            &C::InitCumulativeStepsFy};
   bool (C::*jogging[4])() const = {&C::IsJoggingNx, &C::IsJoggingNy, &C::IsJoggingFx, &C::IsJoggingFy};
@@ -239,11 +245,13 @@ TEST_F(MountControllerCommandTest, EveryCommandOfEveryAxis) {
     std::vector<std::string> t = select(a.channel);
     t.push_back(digit(a) + "TS");
     t.push_back(digit(a) + "JA" + sign + "4");  // JOGSPEED_666 is speed number 4
-    expect(std::string("Jogging") + d.name, [&] { return (c.get()->*d.jog)(C::JOGSPEED_666); }, true, t);
+    expect(
+        std::string("Jogging") + d.name, [&] { return (c.get()->*d.jog)(C::JOGSPEED_666); }, true, t);
     EXPECT_TRUE((c.get()->*jogging[d.logical])()) << d.name;
     t = select(a.channel);
     t.insert(t.end(), {digit(a) + "ST", "TE", "PH"});
-    expect(std::string("Stop after ") + d.name, [&] { return (c.get()->*stops[d.logical])(); }, true, t);
+    expect(
+        std::string("Stop after ") + d.name, [&] { return (c.get()->*stops[d.logical])(); }, true, t);
     EXPECT_FALSE((c.get()->*jogging[d.logical])()) << d.name;
     // Whatever the jog moved is not counted below: the motion clock stood still.
 
@@ -251,7 +259,8 @@ TEST_F(MountControllerCommandTest, EveryCommandOfEveryAxis) {
     t.push_back(digit(a) + "TS");
     t.push_back(digit(a) + "PR" + sign + std::to_string(steps));
     t.push_back("TE");
-    expect(std::string("Stepping") + d.name, [&] { return (c.get()->*d.step)(steps); }, true, t);
+    expect(
+        std::string("Stepping") + d.name, [&] { return (c.get()->*d.step)(steps); }, true, t);
     FinishMotion();
     expected_counter[a.channel][a.axis] += positive ? steps : -steps;
     steps += 10;
@@ -266,22 +275,35 @@ TEST_F(MountControllerCommandTest, EveryCommandOfEveryAxis) {
     const std::string d = digit(a);
     std::vector<std::string> t = select(a.channel);
     t.insert(t.end(), {d + "TS", d + "PA-" + std::to_string(100 + i), "TE"});
-    expect(std::string("AbsoluteMoving ") + kLogical[i].name, [&] { return (c.get()->*absolutes[i])(-100 - i); },
-           true, t);
+    expect(
+        std::string("AbsoluteMoving ") + kLogical[i].name, [&] { return (c.get()->*absolutes[i])(-100 - i); },
+        true, t);
     FinishMotion();
     EXPECT_EQ(emulator_->Counter(a.channel, a.axis), -100 - i);
 
     t = select(a.channel);
     t.push_back("PH");
-    expect(std::string("CheckLimit ") + kLogical[i].name, [&] { (c.get()->*limit_checks[i])(); return true; }, true,
-           t);
+    expect(
+        std::string("CheckLimit ") + kLogical[i].name,
+        [&] {
+          (c.get()->*limit_checks[i])();
+          return true;
+        },
+        true, t);
     t = select(a.channel);
     t.push_back(d + "TS");
-    expect(std::string("CheckStatus ") + kLogical[i].name, [&] { (c.get()->*status_checks[i])(); return true; },
-           true, t);
+    expect(
+        std::string("CheckStatus ") + kLogical[i].name,
+        [&] {
+          (c.get()->*status_checks[i])();
+          return true;
+        },
+        true, t);
     t = select(a.channel);
     t.insert(t.end(), {d + "ZP", "TE"});
-    expect(std::string("InitCumulativeSteps ") + kLogical[i].name, [&] { return (c.get()->*inits[i])(); }, true, t);
+    expect(
+        std::string("InitCumulativeSteps ") + kLogical[i].name, [&] { return (c.get()->*inits[i])(); }, true,
+        t);
     EXPECT_EQ(emulator_->Counter(a.channel, a.axis), 0);
   }
 }
@@ -343,8 +365,8 @@ TEST_F(MountControllerCommandTest, SetAmplitudeOnEveryChannel) {
   EXPECT_TRUE(c->SetAmplitude(50));
   std::vector<std::string> expected;
   for (int ch = 1; ch <= 4; ++ch) {
-    expected.insert(expected.end(), {"CC" + std::to_string(ch), "TE", "1SU50", "TE", "1SU-50", "TE", "2SU50", "TE",
-                                     "2SU-50", "TE"});
+    expected.insert(expected.end(), {"CC" + std::to_string(ch), "TE", "1SU50", "TE", "1SU-50", "TE", "2SU50",
+                                     "TE", "2SU-50", "TE"});
     for (int ax = 1; ax <= 2; ++ax) {
       EXPECT_EQ(emulator_->Amplitude(ch, ax, true), 50);
       EXPECT_EQ(emulator_->Amplitude(ch, ax, false), 50);
@@ -454,7 +476,8 @@ TEST_F(MountControllerTest, SteppingAllSkipsAPairAtItsLimit) {
   emulator_->AddFault(MountEmulatorFault::LimitsHeld(1, 1));
   ASSERT_TRUE(c->SteppingAll(10, 10, 10, 10, 5000));
   const std::string trace = Join(HeardTexts(*emulator_));
-  EXPECT_TRUE(std::regex_match(trace, std::regex("CC1 TE PH CC2 TE PH 1PR-10 TE 2PR10 TE (1TS 2TS )+1TP 2TP")))
+  EXPECT_TRUE(
+      std::regex_match(trace, std::regex("CC1 TE PH CC2 TE PH 1PR-10 TE 2PR10 TE (1TS 2TS )+1TP 2TP")))
       << trace;
   EXPECT_TRUE(c->GetLimitNx());
   EXPECT_FALSE(c->GetLimitNy());
@@ -514,7 +537,8 @@ TEST_F(MountControllerTest, SteppingAllWithAxesOnFourChannels) {
   EXPECT_EQ(emulator_->Counter(4, 1), -4);
   for (int ch = 1; ch <= 4; ++ch) {
     for (int ax = 1; ax <= 2; ++ax) {
-      const bool moved = (ch == 1 && ax == 1) || (ch == 2 && ax == 1) || (ch == 3 && ax == 2) || (ch == 4 && ax == 1);
+      const bool moved =
+          (ch == 1 && ax == 1) || (ch == 2 && ax == 1) || (ch == 3 && ax == 2) || (ch == 4 && ax == 1);
       if (moved) continue;
       EXPECT_EQ(emulator_->Counter(ch, ax), 0) << ch << " " << ax;
     }
@@ -631,10 +655,32 @@ TEST_F(MountControllerTest, PropertyReadsDoNotWaitForSteppingAll) {
     polls = 0;
     for (const auto &text : HeardTexts(*emulator_)) polls += text == "1TS";
   }
-  const char *names[] = {"connected", "commandInterval", "nxLimit", "nyLimit", "fxLimit", "fyLimit", "nxStatus",
-                         "nyStatus", "fxStatus", "fyStatus", "nxChannel", "nyChannel", "fxChannel", "fyChannel",
-                         "nxAxis", "nyAxis", "fxAxis", "fyAxis", "nxSign", "nySign", "fxSign", "fySign",
-                         "nxCumulativeSteps", "nyCumulativeSteps", "fxCumulativeSteps", "fyCumulativeSteps",
+  const char *names[] = {"connected",
+                         "commandInterval",
+                         "nxLimit",
+                         "nyLimit",
+                         "fxLimit",
+                         "fyLimit",
+                         "nxStatus",
+                         "nyStatus",
+                         "fxStatus",
+                         "fyStatus",
+                         "nxChannel",
+                         "nyChannel",
+                         "fxChannel",
+                         "fyChannel",
+                         "nxAxis",
+                         "nyAxis",
+                         "fxAxis",
+                         "fyAxis",
+                         "nxSign",
+                         "nySign",
+                         "fxSign",
+                         "fySign",
+                         "nxCumulativeSteps",
+                         "nyCumulativeSteps",
+                         "fxCumulativeSteps",
+                         "fyCumulativeSteps",
                          "portName"};
   for (int round = 0; round < 20; ++round) {
     for (const char *name : names) EXPECT_TRUE(c->property(name).isValid()) << name;
@@ -680,7 +726,8 @@ TEST_F(MountControllerTest, CommandIntervalReachesTheLink) {
   EXPECT_TRUE(c->StopNx());
   const auto trace = emulator_->Trace();
   ASSERT_EQ(trace.size(), 5u);
-  for (std::size_t i = 1; i < trace.size(); ++i) EXPECT_GE(trace[i].time - trace[i - 1].time, milliseconds(37));
+  for (std::size_t i = 1; i < trace.size(); ++i)
+    EXPECT_GE(trace[i].time - trace[i - 1].time, milliseconds(37));
 }
 
 TEST_F(MountControllerTest, QmlTypeAndProperties) {

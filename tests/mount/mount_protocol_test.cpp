@@ -29,8 +29,8 @@ TEST(MountReplyParser, Table) {
       {"1TP2147483647\r\n", "1TP", true, INT_MAX},
       {"1TP-2147483648\r\n", "1TP", true, INT_MIN},
       {"PH3\r\n", "PH", true, 3},
-      {"noise1TS1\r\n", "1TS", true, 1},      // the echo may follow line noise
-      {"1TS1\r\nTE5\r\n", "1TS", true, 1},    // bytes after the line end are not read
+      {"noise1TS1\r\n", "1TS", true, 1},    // the echo may follow line noise
+      {"1TS1\r\nTE5\r\n", "1TS", true, 1},  // bytes after the line end are not read
       // Failures: no digits, garbage, no line end, no echo, overflow, echo after the line end.
       {"1TS\r\n", "1TS", false, 0},
       {"1TS-\r\n", "1TS", false, 0},
@@ -136,7 +136,8 @@ TEST(MountAxisPlan, MoveGroupsPerChannel) {
     EXPECT_EQ(g[i].channel, i + 1);
     EXPECT_EQ(g[i].axes, (std::vector<int>{i}));
   }
-  EXPECT_TRUE(mount_plan::PlanMoveGroups(Channels(1, 1, 2, 2), mount_plan::kInitialPairs, {0, 0, 0, 0}).empty());
+  EXPECT_TRUE(
+      mount_plan::PlanMoveGroups(Channels(1, 1, 2, 2), mount_plan::kInitialPairs, {0, 0, 0, 0}).empty());
 }
 
 TEST(MountAxisPlan, ControllerMoveAppliesTheSign) {
@@ -147,8 +148,9 @@ TEST(MountAxisPlan, ControllerMoveAppliesTheSign) {
     int magnitude;
   };
   const std::vector<Case> cases = {
-      {35, true, true, true, 35},       {35, false, true, false, 35},  {-35, true, true, false, 35},
-      {-35, false, true, true, 35},     {0, false, true, true, 0},     {INT_MAX, false, true, false, INT_MAX},
+      {35, true, true, true, 35},       {35, false, true, false, 35},
+      {-35, true, true, false, 35},     {-35, false, true, true, 35},
+      {0, false, true, true, 0},        {INT_MAX, false, true, false, INT_MAX},
       {INT_MIN, true, false, false, 0}, {INT_MIN, false, false, false, 0},
   };
   for (const Case &c : cases) {
@@ -165,8 +167,9 @@ TEST(MountAxisPlan, DecodeLimits) {
   const struct {
     int value;
     bool ok, a1, a2;
-  } cases[] = {{0, true, false, false}, {1, true, true, false}, {2, true, false, true}, {3, true, true, true},
-               {5, false, true, true},  {-1, false, true, true}, {4, false, true, true}};
+  } cases[] = {{0, true, false, false}, {1, true, true, false}, {2, true, false, true},
+               {3, true, true, true},   {5, false, true, true}, {-1, false, true, true},
+               {4, false, true, true}};
   for (const auto &c : cases) {
     bool a1 = true, a2 = true;
     EXPECT_EQ(mount_plan::DecodeLimits(c.value, a1, a2), c.ok) << c.value;

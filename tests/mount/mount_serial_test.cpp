@@ -1,14 +1,14 @@
 // MountSerial over the real asio serial port on the emulator's
 // pseudo-terminal: connection, pacing, command and query framing, the "TE"
 // check, late replies, hang-up and the exclusive open.
-#include <sys/stat.h>
+#include "mount_serial.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <thread>
 
-#include "mount_serial.h"
 #include "mount_test_support.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // Port discovery over a made-up /sys/class/tty tree, and the replaceable list.
+#include "serial_port_list.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "mount_controller.h"
-#include "serial_port_list.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ TEST(SerialPortList, ScanKeepsRealDevicesOnly) {
   fs.Add("tty0", "");
   fs.Add("tty1", "");
   fs.Add("ptmx", "");
-  fs.Add("ttyS0", "platform/serial8250", "4");   // a real UART, but the console
-  fs.Add("ttyS1", "platform/serial8250", "0");   // placeholder without a UART
+  fs.Add("ttyS0", "platform/serial8250", "4");  // a real UART, but the console
+  fs.Add("ttyS1", "platform/serial8250", "0");  // placeholder without a UART
   fs.Add("ttyS10", "platform/serial8250", "4");
   fs.Add("ttyS2", "platform/serial8250", "4");
   fs.Add("ttyUSB0", "usb/1-1");
   fs.Add("ttyACM0", "usb/1-1");
-  fs.Add("ttyUSB9", "usb/gone");                 // dangling link: unplugged
+  fs.Add("ttyUSB9", "usb/gone");  // dangling link: unplugged
   fs.Consoles("tty0 ttyS0");
   const std::vector<std::string> expected = {"/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"};
   EXPECT_EQ(SerialPortList::ScanSysfs(fs.tty(), "/dev"), expected);

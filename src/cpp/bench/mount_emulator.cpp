@@ -20,18 +20,30 @@ constexpr std::size_t kMaxPendingBytes = 1024;  // a "line" longer than this is 
 
 int BaudOf(speed_t speed) {
   switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    case B460800:
+      return 460800;
+    case B921600:
+      return 921600;
+    default:
+      return 0;
   }
 }
 
@@ -233,7 +245,8 @@ void MountEmulator::__CloseTerminal() {
   replies_.clear();
 }
 
-bool MountEmulator::__TakeFault(MountEmulatorFault::Kind kind, const std::string &command, int channel, int *value) {
+bool MountEmulator::__TakeFault(MountEmulatorFault::Kind kind, const std::string &command, int channel,
+                                int *value) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->kind != kind) continue;
     if (!it->match.empty() && command.compare(0, it->match.size(), it->match) != 0) continue;
@@ -266,7 +279,8 @@ void MountEmulator::__HandleLine(const std::string &line) {
   int64_t value = reply->value;
   const int channel = core_.SelectedChannel();
   int forced = 0;
-  if (line.size() == 3 && line.compare(1, 2, "TS") == 0 && __TakeFault(Kind::kStuckStatus, line, channel, &forced))
+  if (line.size() == 3 && line.compare(1, 2, "TS") == 0 &&
+      __TakeFault(Kind::kStuckStatus, line, channel, &forced))
     value = forced;
   if (line == "PH" && __TakeFault(Kind::kLimitsHeld, line, channel, &forced)) value |= forced;
 

@@ -52,7 +52,8 @@ struct MountEmulatorFault {
   static MountEmulatorFault NoEcho(std::string match = "", int count = -1);
   static MountEmulatorFault NoCrLf(std::string match = "", int count = -1);
   static MountEmulatorFault ErrorCode(int code, std::string match, int count = -1);
-  static MountEmulatorFault StuckStatus(int status = 1, std::string match = "", int channel = 0, int count = -1);
+  static MountEmulatorFault StuckStatus(int status = 1, std::string match = "", int channel = 0,
+                                        int count = -1);
   static MountEmulatorFault LimitsHeld(int bits, int channel = 0, int count = -1);
 };
 
@@ -65,10 +66,10 @@ struct MountEmulatorCommand {
 };
 
 struct MountEmulatorOptions {
-  MountEmulatorSettings controller;         // rates, travel, version
-  std::vector<int> baud_rates{921600};      // rates it answers at (empty: none)
-  uint64_t seed = 1;                        // drives the reply jitter
-  int reply_jitter_ms = 0;                  // extra reply delay, uniform in 0..this
+  MountEmulatorSettings controller;     // rates, travel, version
+  std::vector<int> baud_rates{921600};  // rates it answers at (empty: none)
+  uint64_t seed = 1;                    // drives the reply jitter
+  int reply_jitter_ms = 0;              // extra reply delay, uniform in 0..this
   // The clock of the motion (default: the steady clock). The trace and the
   // reply delays always use real time, as the host's time limits do.
   std::function<std::chrono::steady_clock::time_point()> clock;

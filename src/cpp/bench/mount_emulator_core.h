@@ -61,7 +61,7 @@ class MountEmulatorCore {
   // Inspection and set-up (channel 1..4, axis 1..2; other numbers read 0).
   int64_t Counter(int channel, int axis, TimePoint now);
   int Status(int channel, int axis, TimePoint now);  // 0 ready, 1 stepping, 2 jogging
-  int Limits(int channel, TimePoint now);             // bit 0 axis 1, bit 1 axis 2
+  int Limits(int channel, TimePoint now);            // bit 0 axis 1, bit 1 axis 2
   int Amplitude(int channel, int axis, bool positive) const;
   void SetCounter(int channel, int axis, int64_t value, TimePoint now);
   void SetTravel(int channel, int axis, int64_t low, int64_t high, TimePoint now);

@@ -45,11 +45,16 @@ int main(int argc, char **argv) {
     long n = 0;
     if (arg == "--baud" && has_value) {
       const std::string v = argv[++i];
-      if (v == "921600") options.baud_rates = {921600};
-      else if (v == "115200") options.baud_rates = {115200};
-      else if (v == "both") options.baud_rates = {921600, 115200};
-      else if (v == "none") options.baud_rates = {};
-      else return Usage(), 2;
+      if (v == "921600")
+        options.baud_rates = {921600};
+      else if (v == "115200")
+        options.baud_rates = {115200};
+      else if (v == "both")
+        options.baud_rates = {921600, 115200};
+      else if (v == "none")
+        options.baud_rates = {};
+      else
+        return Usage(), 2;
     } else if (arg == "--step-rate" && has_value && ParseLong(argv[i + 1], n) && n > 0) {
       options.controller.step_rate = static_cast<double>(n);
       ++i;

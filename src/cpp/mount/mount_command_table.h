@@ -15,20 +15,20 @@ class MountCommandTable {
   static constexpr int kMaxAxis = 2;
   static constexpr int kMaxChannel = 4;
 
-  const std::string &Probe() const { return probe_; }            // "VE"
-  const std::string &RemoteMode() const { return remote_mode_; } // "MR"
-  const std::string &Limits() const { return limits_; }          // "PH"
-  const std::string &Error() const { return error_; }            // "TE"
+  const std::string &Probe() const { return probe_; }             // "VE"
+  const std::string &RemoteMode() const { return remote_mode_; }  // "MR"
+  const std::string &Limits() const { return limits_; }           // "PH"
+  const std::string &Error() const { return error_; }             // "TE"
 
-  std::optional<std::string> SelectChannel(int channel) const;                    // "CC3"
-  std::optional<std::string> MoveAbsolute(int axis, int position) const;          // "1PA-20"
-  std::optional<std::string> MoveRelative(int axis, bool positive, int steps) const;  // "1PR-35"
-  std::optional<std::string> Jog(int axis, bool positive, int speed) const;       // "1JA-4"
+  std::optional<std::string> SelectChannel(int channel) const;                             // "CC3"
+  std::optional<std::string> MoveAbsolute(int axis, int position) const;                   // "1PA-20"
+  std::optional<std::string> MoveRelative(int axis, bool positive, int steps) const;       // "1PR-35"
+  std::optional<std::string> Jog(int axis, bool positive, int speed) const;                // "1JA-4"
   std::optional<std::string> StepAmplitude(int axis, bool positive, int amplitude) const;  // "2SU-50"
-  std::optional<std::string> Stop(int axis) const;                                // "1ST"
-  std::optional<std::string> ZeroPosition(int axis) const;                        // "1ZP"
-  std::optional<std::string> Status(int axis) const;                              // "1TS"
-  std::optional<std::string> Steps(int axis) const;                               // "1TP"
+  std::optional<std::string> Stop(int axis) const;                                         // "1ST"
+  std::optional<std::string> ZeroPosition(int axis) const;                                 // "1ZP"
+  std::optional<std::string> Status(int axis) const;                                       // "1TS"
+  std::optional<std::string> Steps(int axis) const;                                        // "1TP"
 
  private:
   struct AxisPrefixes {

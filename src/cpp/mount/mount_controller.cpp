@@ -66,8 +66,10 @@ void MountController::__Emit(const Pending &pending) {
 
 void MountController::__NoteLoss(Pending &pending) {
   if (!serial_.TakeLost() || !connected_) return;
-  qCritical().noquote() << QStringLiteral("MountController::Connection error: the serial port %1 is gone, the mount is disconnected")
-                               .arg(GetPortName());
+  qCritical().noquote()
+      << QStringLiteral(
+             "MountController::Connection error: the serial port %1 is gone, the mount is disconnected")
+             .arg(GetPortName());
   serial_.CloseLocked();
   connected_ = false;
   current_channel_ = -1;
@@ -88,7 +90,8 @@ AxisConfig MountController::__Config(int logical) const {
 AxisConfigs MountController::__Configs() const {
   std::lock_guard<std::mutex> lock(config_lock_);
   AxisConfigs c;
-  for (int i = 0; i < kAxisCountInt; ++i) c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
+  for (int i = 0; i < kAxisCountInt; ++i)
+    c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
   return c;
 }
 
@@ -101,7 +104,8 @@ MountController::Signal MountController::__CumulativeSignal(int logical) {
 
 void MountController::RebuildAxisPairs() {
   AxisConfigs c;
-  for (int i = 0; i < kAxisCountInt; ++i) c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
+  for (int i = 0; i < kAxisCountInt; ++i)
+    c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
   pairs_ = mount_plan::RebuildAxisPairs(c, pairs_);
 }
 
@@ -154,7 +158,8 @@ void MountController::Disconnect() {
 
 // --- configuration --------------------------------------------------------
 
-void MountController::SetConfig(AxisConfig nx_conf, AxisConfig ny_conf, AxisConfig fx_conf, AxisConfig fy_conf) {
+void MountController::SetConfig(AxisConfig nx_conf, AxisConfig ny_conf, AxisConfig fx_conf,
+                                AxisConfig fy_conf) {
   {
     std::lock_guard<std::mutex> lock(config_lock_);
     const AxisConfig confs[kAxisCount] = {nx_conf, ny_conf, fx_conf, fy_conf};
@@ -192,18 +197,18 @@ void MountController::__SetMapping(int logical, int channel, int axis, bool sign
   (this->*changed)();
 }
 
-#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                                     \
-  void MountController::Set##Name##Channel(int v) {                                                  \
-    const AxisConfig c = __Config(idx);                                                              \
-    __SetMapping(idx, v, c.axis, c.sign, &MountController::name##ChannelChanged);                    \
-  }                                                                                                  \
-  void MountController::Set##Name##Axis(int v) {                                                     \
-    const AxisConfig c = __Config(idx);                                                              \
-    __SetMapping(idx, c.channel, v, c.sign, &MountController::name##AxisChanged);                    \
-  }                                                                                                  \
-  void MountController::Set##Name##Sign(bool v) {                                                    \
-    const AxisConfig c = __Config(idx);                                                              \
-    __SetMapping(idx, c.channel, c.axis, v, &MountController::name##SignChanged);                    \
+#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                  \
+  void MountController::Set##Name##Channel(int v) {                               \
+    const AxisConfig c = __Config(idx);                                           \
+    __SetMapping(idx, v, c.axis, c.sign, &MountController::name##ChannelChanged); \
+  }                                                                               \
+  void MountController::Set##Name##Axis(int v) {                                  \
+    const AxisConfig c = __Config(idx);                                           \
+    __SetMapping(idx, c.channel, v, c.sign, &MountController::name##AxisChanged); \
+  }                                                                               \
+  void MountController::Set##Name##Sign(bool v) {                                 \
+    const AxisConfig c = __Config(idx);                                           \
+    __SetMapping(idx, c.channel, c.axis, v, &MountController::name##SignChanged); \
   }
 ORVANTA_MAPPING_SETTERS(Nx, kNx, nx)
 ORVANTA_MAPPING_SETTERS(Ny, kNy, ny)
@@ -412,7 +417,8 @@ bool MountController::SteppingAll(int nx_steps, int ny_steps, int fx_steps, int 
         }
         if (all_ready) break;
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (elapsed >= timeout) return false;
       }
 
@@ -434,14 +440,30 @@ bool MountController::SteppingAll(int nx_steps, int ny_steps, int fx_steps, int 
 
 // --- the per-axis slots ---------------------------------------------------
 
-bool MountController::JoggingNLeft(MountController::JogSpeed speed) { return __Jog(kNx, !axes_[kNx].sign, speed); }
-bool MountController::JoggingNRight(MountController::JogSpeed speed) { return __Jog(kNx, axes_[kNx].sign, speed); }
-bool MountController::JoggingNUp(MountController::JogSpeed speed) { return __Jog(kNy, axes_[kNy].sign, speed); }
-bool MountController::JoggingNDown(MountController::JogSpeed speed) { return __Jog(kNy, !axes_[kNy].sign, speed); }
-bool MountController::JoggingFLeft(MountController::JogSpeed speed) { return __Jog(kFx, !axes_[kFx].sign, speed); }
-bool MountController::JoggingFRight(MountController::JogSpeed speed) { return __Jog(kFx, axes_[kFx].sign, speed); }
-bool MountController::JoggingFUp(MountController::JogSpeed speed) { return __Jog(kFy, axes_[kFy].sign, speed); }
-bool MountController::JoggingFDown(MountController::JogSpeed speed) { return __Jog(kFy, !axes_[kFy].sign, speed); }
+bool MountController::JoggingNLeft(MountController::JogSpeed speed) {
+  return __Jog(kNx, !axes_[kNx].sign, speed);
+}
+bool MountController::JoggingNRight(MountController::JogSpeed speed) {
+  return __Jog(kNx, axes_[kNx].sign, speed);
+}
+bool MountController::JoggingNUp(MountController::JogSpeed speed) {
+  return __Jog(kNy, axes_[kNy].sign, speed);
+}
+bool MountController::JoggingNDown(MountController::JogSpeed speed) {
+  return __Jog(kNy, !axes_[kNy].sign, speed);
+}
+bool MountController::JoggingFLeft(MountController::JogSpeed speed) {
+  return __Jog(kFx, !axes_[kFx].sign, speed);
+}
+bool MountController::JoggingFRight(MountController::JogSpeed speed) {
+  return __Jog(kFx, axes_[kFx].sign, speed);
+}
+bool MountController::JoggingFUp(MountController::JogSpeed speed) {
+  return __Jog(kFy, axes_[kFy].sign, speed);
+}
+bool MountController::JoggingFDown(MountController::JogSpeed speed) {
+  return __Jog(kFy, !axes_[kFy].sign, speed);
+}
 
 bool MountController::SteppingNLeft(int steps) { return __Step(kNx, !axes_[kNx].sign, steps); }
 bool MountController::SteppingNRight(int steps) { return __Step(kNx, axes_[kNx].sign, steps); }

@@ -40,7 +40,8 @@
 class MountController : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool connected READ IsConnected NOTIFY connectedChanged)
-  Q_PROPERTY(int commandInterval READ GetCommandInterval WRITE SetCommandInterval NOTIFY commandIntervalChanged)
+  Q_PROPERTY(
+      int commandInterval READ GetCommandInterval WRITE SetCommandInterval NOTIFY commandIntervalChanged)
   Q_PROPERTY(bool nxLimit READ GetLimitNx NOTIFY limitChanged)
   Q_PROPERTY(bool nyLimit READ GetLimitNy NOTIFY limitChanged)
   Q_PROPERTY(bool fxLimit READ GetLimitFx NOTIFY limitChanged)

@@ -6,6 +6,7 @@
 
 void RegisterMountControllerQmlType() {
   qRegisterMetaType<AxisConfig>("AxisConfig");
-  qmlRegisterUncreatableType<MountController>("MountController", 1, 0, "MountController",
-                                              "MountController is the application's context object \"mount\"");
+  qmlRegisterUncreatableType<MountController>(
+      "MountController", 1, 0, "MountController",
+      "MountController is the application's context object \"mount\"");
 }

@@ -19,7 +19,8 @@ constexpr char kDelimiter[] = "\r\n";
 constexpr std::size_t kMaxLineBytes = 4096;
 
 bool IsPortGone(const asio::error_code &ec) {
-  if (ec == asio::error::eof || ec == asio::error::bad_descriptor || ec == asio::error::broken_pipe) return true;
+  if (ec == asio::error::eof || ec == asio::error::bad_descriptor || ec == asio::error::broken_pipe)
+    return true;
   if (ec.category() == asio::system_category()) {
     switch (ec.value()) {
       case EIO:
@@ -176,9 +177,11 @@ bool MountSerial::__Resync() {
   // line up to its answer. Replies come in order, so after it nothing earlier
   // can follow.
   if (!__WritePaced(table_.Probe())) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.reply_timeout_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.reply_timeout_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     std::string line;
     if (ReadLine(line, static_cast<int>(left.count())) != ReadResult::kLine) return false;
@@ -274,7 +277,8 @@ bool MountSerial::Open(const std::string &port_name, unsigned baud) {
   }
   // Exclusive while open, so no second program writes into the dialogue.
   if (::ioctl(port_->native_handle(), TIOCEXCL) != 0) {
-    qWarning() << "MountSerial::Open error: cannot take" << Q(port_name) << "exclusively:" << Q(std::strerror(errno));
+    qWarning() << "MountSerial::Open error: cannot take" << Q(port_name)
+               << "exclusively:" << Q(std::strerror(errno));
   }
   using B = asio::serial_port_base;
   port_->set_option(B::baud_rate(baud), ec);
@@ -282,8 +286,8 @@ bool MountSerial::Open(const std::string &port_name, unsigned baud) {
   if (!ec) port_->set_option(B::parity(B::parity::none), ec);
   if (!ec) port_->set_option(B::stop_bits(B::stop_bits::one), ec);
   if (ec) {
-    qWarning() << "MountSerial::Open error: cannot configure" << Q(port_name) << "at" << baud << "baud:"
-               << Q(ec.message());
+    qWarning() << "MountSerial::Open error: cannot configure" << Q(port_name) << "at" << baud
+               << "baud:" << Q(ec.message());
     Close();
     return false;
   }
@@ -344,7 +348,8 @@ std::size_t MountSerial::Write(const std::string &bytes) {
     io_->run();
   }
   if (result == asio::error::operation_aborted) {
-    qWarning() << "MountSerial::Write error: the port took no output for" << timings_.reply_timeout_ms << "ms";
+    qWarning() << "MountSerial::Write error: the port took no output for" << timings_.reply_timeout_ms
+               << "ms";
     return 0;
   }
   if (result) {

@@ -18,7 +18,6 @@
 // lost flag, so every later operation fails immediately; the owner collects
 // the flag with TakeLost().
 #include <asio.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <memory>

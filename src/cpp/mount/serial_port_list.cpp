@@ -66,7 +66,8 @@ bool SerialPortList::NaturalLess(const std::string &a, const std::string &b) {
   return a < b;
 }
 
-std::vector<std::string> SerialPortList::ScanSysfs(const std::string &sys_class_tty, const std::string &dev_dir) {
+std::vector<std::string> SerialPortList::ScanSysfs(const std::string &sys_class_tty,
+                                                   const std::string &dev_dir) {
   std::set<std::string> consoles;
   std::string active;
   if (ReadFirstLine(sys_class_tty + "/console/active", active)) {
