@@ -29,6 +29,9 @@ void ToCentredFrame(MetaImage &result, bool beam_found, double ip_x, double ip_y
 bool BeamFrameProcessor::Process(MetaImage &result, const ProfilingSettings &s) {
   const cv::Mat &img = result.image;
   auto &d = result.data;
+  if (d.size() != static_cast<size_t>(kDataCount)) d.resize(kDataCount, 0.0);
+  result.beamFound = false;
+  if (img.empty() || img.type() != CV_8UC1) return false;  // only 8-bit frames are profiled
   d[INDEX_CLIP_LEVEL] = s.clipLevel;
   d[INDEX_TARGET_POSITION_X] = img.cols * 0.5 + s.ipX;
   d[INDEX_TARGET_POSITION_Y] = img.rows - s.ipY - img.rows * 0.5;

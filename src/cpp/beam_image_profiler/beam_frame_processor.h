@@ -28,7 +28,8 @@ class BeamFrameProcessor {
  public:
   // result.image holds the frame's own copy of the pixels (8-bit) and is
   // filtered in place. Sets the clip level and target, then filters, detects
-  // and profiles. Returns whether a beam was found (also result.beamFound).
+  // and profiles. Returns whether a beam was found (also result.beamFound);
+  // an image that is not 8-bit one-channel is not touched and gives false.
   bool Process(MetaImage &result, const ProfilingSettings &settings);
 
   // Detection level of the last frame.
