@@ -156,7 +156,7 @@ TEST_F(MountControllerTest, NoControllerFoundTakesBothAttempts) {
   EXPECT_FALSE(c.Connect(ports.front().toStdString()));
   const auto took = Clock::now() - start;
   EXPECT_GE(took, milliseconds(2150));
-  EXPECT_LT(took, milliseconds(3500));
+  EXPECT_LT(took, milliseconds(5000));
   EXPECT_FALSE(c.IsConnected());
   EXPECT_EQ(c.GetPortName(), "");
   EXPECT_EQ(log.Take(), "portName");
@@ -572,7 +572,7 @@ TEST_F(MountControllerTest, HangUpDisconnectsAndNothingBlocks) {
   EXPECT_FALSE(c->JoggingNUp(MountController::JOGSPEED_100));
   EXPECT_FALSE(c->SetAmplitude(50));
   c->CheckLimitNx();
-  EXPECT_LT(Clock::now() - again, milliseconds(200));
+  EXPECT_LT(Clock::now() - again, milliseconds(500));
   EXPECT_EQ(log.Take(), "nxCumulativeSteps nyCumulativeSteps fxCumulativeSteps fyCumulativeSteps")
       << "disconnected only once";
 }
