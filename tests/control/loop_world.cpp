@@ -348,12 +348,20 @@ void LoopWorld::SetOptics(const Optics &optics, uint32_t seed) {
     for (int c = 0; c < 4; ++c) m_[r][c] = -d[r] * gk[r][c];
 }
 
+void LoopWorld::SetCounterSource(const bench::AxisCounterSource *source) {
+  Lock l(mutex_);
+  counter_source_ = source;
+}
+
 std::array<double, 4> LoopWorld::__ErrorsAt(double t_ms) const {
   double p[4];
   for (int a = 0; a < 4; ++a) {
     const AxisConfig &w = optics_.wiring[a];
     const bool ok = w.channel >= 1 && w.channel <= 4 && w.axis >= 1 && w.axis <= 2;
-    const double raw = ok ? static_cast<double>(mount.physical_[w.channel][w.axis]) : 0.0;
+    double raw = 0.0;
+    if (ok)
+      raw = static_cast<double>(counter_source_ ? counter_source_->Counter(w.channel, w.axis)
+                                                : mount.physical_[w.channel][w.axis]);
     p[a] = w.sign ? raw : -raw;
   }
   // Centroids relative to targets at the origin; start errors give the start.

@@ -23,6 +23,7 @@
 #include "alignment_field.h"
 #include "alignment_mount.h"
 #include "alignment_run_recorder.h"
+#include "axis_counter_source.h"
 #include "control_test_support.h"
 #include "mount_axis_mapper.h"
 
@@ -186,6 +187,9 @@ class LoopWorld : public AlignmentClock {
   void Advance(double ms);
   void SetFrameHz(double hz);
   void SetOptics(const Optics &optics, uint32_t seed = 1);
+  // The optics read the controller positions from `source` (a mount
+  // emulator) instead of the simulated mount. Null: the simulated mount.
+  void SetCounterSource(const bench::AxisCounterSource *source);
   // The true errors (near x, near y, far x, far y) now, without noise.
   std::array<double, 4> TrueErrors() const;
   double Now() const;
@@ -205,6 +209,7 @@ class LoopWorld : public AlignmentClock {
   double frame_period_ms_ = 100;
   double next_frame_ms_ = 100;
   Optics optics_;
+  const bench::AxisCounterSource *counter_source_ = nullptr;
   Matrix4 m_{};  // centroid displacement per logical step
   std::mt19937 rng_{1};
 };
