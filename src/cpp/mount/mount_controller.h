@@ -114,6 +114,13 @@ class MountController : public QObject {
   void portNameChanged();
 
  public slots:
+  // Every slot may be called from any thread. Getters read atomics and never
+  // wait; the operations marked "controller lock" hold it for their whole
+  // dialogue with the controller (at most a few paced sends, or up to the
+  // time limit for SteppingAll) and return false on any failed selection,
+  // refused guard or link failure. Nothing is retried.
+
+  // Controller lock; up to about 2.2 s when nothing answers.
   // Open the port at 921600 baud, else 115200, prove the controller, enter
   // remote mode. False when already connected or nothing answers.
   bool Connect(std::string port_name);
@@ -121,6 +128,8 @@ class MountController : public QObject {
   bool IsConnected() const { return connected_.load(); }
   // Stores all four mappings and emits the twelve mapping signals, changed or not.
   void SetConfig(AxisConfig nx_conf, AxisConfig ny_conf, AxisConfig fx_conf, AxisConfig fy_conf);
+  // The mapping (config lock only; setters emit only on change and rebuild
+  // the pairing of SteppingAll).
   int GetNxChannel() const { return axes_[mount_plan::kNx].channel.load(); }
   int GetNyChannel() const { return axes_[mount_plan::kNy].channel.load(); }
   int GetFxChannel() const { return axes_[mount_plan::kFx].channel.load(); }
@@ -149,8 +158,10 @@ class MountController : public QObject {
   void SetNySign(bool v);
   void SetFxSign(bool v);
   void SetFySign(bool v);
+  // Pacing of the serial dialogue in ms (50 at start, 10 after a preset).
   void SetCommandInterval(int ms);
   int GetCommandInterval() const { return command_interval_.load(); }
+  // Last known limit switches and statuses, refreshed by the checks below.
   bool GetLimitNx() const { return axes_[mount_plan::kNx].limit.load(); }
   bool GetLimitNy() const { return axes_[mount_plan::kNy].limit.load(); }
   bool GetLimitFx() const { return axes_[mount_plan::kFx].limit.load(); }
@@ -159,6 +170,8 @@ class MountController : public QObject {
   int GetStatusNy() const { return axes_[mount_plan::kNy].status.load(); }
   int GetStatusFx() const { return axes_[mount_plan::kFx].status.load(); }
   int GetStatusFy() const { return axes_[mount_plan::kFy].status.load(); }
+  // Controller lock: select the axis's channel, then read its limits ("PH",
+  // both axes of the channel) or the axis's status ("<a>TS").
   void CheckLimitNx();
   void CheckLimitNy();
   void CheckLimitFx();
@@ -167,7 +180,10 @@ class MountController : public QObject {
   void CheckStatusNy();
   void CheckStatusFx();
   void CheckStatusFy();
+  // Controller lock: "<a>SU" both directions, both axes, channels 1 to 4.
   bool SetAmplitude(int amplitude);
+  // Controller lock: start a continuous jog when no jog runs and the axis
+  // reads ready; the speed must be a JogSpeed value (0..4).
   bool JoggingNLeft(MountController::JogSpeed speed);
   bool JoggingNRight(MountController::JogSpeed speed);
   bool JoggingNUp(MountController::JogSpeed speed);
@@ -176,6 +192,8 @@ class MountController : public QObject {
   bool JoggingFRight(MountController::JogSpeed speed);
   bool JoggingFUp(MountController::JogSpeed speed);
   bool JoggingFDown(MountController::JogSpeed speed);
+  // Controller lock: relative move of one axis when it reads ready; the
+  // direction is the call's, a negative count is refused.
   bool SteppingNLeft(int steps);
   bool SteppingNRight(int steps);
   bool SteppingNUp(int steps);
@@ -184,17 +202,29 @@ class MountController : public QObject {
   bool SteppingFRight(int steps);
   bool SteppingFUp(int steps);
   bool SteppingFDown(int steps);
+  // Controller lock, alignment thread: move the four axes by logical counts
+  // and wait until they read ready, at most `timeout` ms per channel group
+  // (negative: give up at the first poll that finds an axis moving). A group
+  // whose channel reports a limit is skipped; a failed limits query, a
+  // refused move or a time-out fails the call. Afterwards the moved axes'
+  // cumulative steps hold the controller's counters; the four
+  // cumulative-steps signals are emitted in every case.
   bool SteppingAll(int nx_steps, int ny_steps, int fx_steps, int fy_steps, int timeout);
   bool SteppingAll(int nx_steps, int ny_steps, int fx_steps, int fy_steps);
+  // Controller lock: absolute move of one axis when it reads ready.
   bool AbsoluteMovingNx(int pos);
   bool AbsoluteMovingNy(int pos);
   bool AbsoluteMovingFx(int pos);
   bool AbsoluteMovingFy(int pos);
+  // Controller lock: stop one axis (or both axes of the current channel),
+  // refresh the channel's limits and clear the stopped axes' jogging flags.
   bool StopNx();
   bool StopNy();
   bool StopFx();
   bool StopFy();
   bool StopCurrentChannel();
+  // Controller lock: zero the axis's cumulative steps (announced before the
+  // "<a>ZP" goes out) and the controller's counter.
   bool InitCumulativeStepsNx();
   bool InitCumulativeStepsNy();
   bool InitCumulativeStepsFx();
