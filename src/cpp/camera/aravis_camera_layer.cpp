@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -25,6 +26,27 @@ const char *FallbackName(const std::string &name) {
   if (name == "AcquisitionFrameRate") return "AcquisitionFrameRateAbs";
   return nullptr;
 }
+
+// GigE Vision bootstrap registers that stand in for string nodes a
+// camera's description may lack (the fake camera has no "DeviceUserID").
+struct BootstrapString {
+  const char *name;
+  guint64 address;
+  guint32 size;
+  bool writable;
+};
+constexpr BootstrapString kBootstrapStrings[] = {
+    {"DeviceUserID", 0x00E8, 16, true},
+    {"DeviceSerialNumber", 0x00D8, 16, false},
+    {"DeviceModelName", 0x0068, 32, false},
+};
+const BootstrapString *FindBootstrap(const std::string &name) {
+  for (const auto &b : kBootstrapStrings)
+    if (name == b.name) return &b;
+  return nullptr;
+}
+constexpr guint64 kBootstrapMacHigh = 0x0008;
+constexpr guint64 kBootstrapMacLow = 0x000C;
 
 // Feature access on one ArvDevice. Aravis' device is not safe for concurrent
 // callers: every call holds lock_ (shared with the stream set-up).
@@ -55,6 +77,14 @@ class AravisNodeMap : public CameraLayerNodeMap {
   }
   int64_t GetInteger(const std::string &name) override {
     std::lock_guard<std::mutex> g(lock_);
+    if (name == "GevMACAddress" && !arv_device_get_feature(device_, name.c_str()) && ARV_IS_GV_DEVICE(device_)) {
+      guint32 high = 0, low = 0;
+      GErrorHandle err;
+      arv_device_read_register(device_, kBootstrapMacHigh, &high, err.out());
+      if (!err) arv_device_read_register(device_, kBootstrapMacLow, &low, err.out());
+      if (err) Fail("GetInteger " + name, err);
+      return (static_cast<int64_t>(high & 0xFFFF) << 32) | low;
+    }
     const char *resolved = Resolve(name).second;
     GErrorHandle err;
     const int64_t v = arv_device_get_integer_feature_value(device_, resolved, err.out());
@@ -87,6 +117,13 @@ class AravisNodeMap : public CameraLayerNodeMap {
   }
   std::string GetString(const std::string &name) override {
     std::lock_guard<std::mutex> g(lock_);
+    if (const BootstrapString *b = BootstrapFallback(name)) {
+      char buf[33] = {};
+      GErrorHandle err;
+      arv_device_read_memory(device_, b->address, b->size, buf, err.out());
+      if (err) Fail("GetString " + name, err);
+      return std::string(buf, strnlen(buf, b->size));
+    }
     const char *resolved = Resolve(name).second;
     GErrorHandle err;
     const char *v = arv_device_get_string_feature_value(device_, resolved, err.out());
@@ -95,6 +132,16 @@ class AravisNodeMap : public CameraLayerNodeMap {
   }
   void SetString(const std::string &name, const std::string &value) override {
     std::lock_guard<std::mutex> g(lock_);
+    if (const BootstrapString *b = BootstrapFallback(name)) {
+      if (!b->writable) throw CameraLayerError("Node " + name + " is not writable");
+      if (value.size() >= b->size) throw CameraLayerError("Value too long for " + name);
+      char buf[33] = {};
+      value.copy(buf, value.size());
+      GErrorHandle err;
+      arv_device_write_memory(device_, b->address, b->size, buf, err.out());
+      if (err) Fail("SetString " + name, err);
+      return;
+    }
     const char *resolved = Resolve(name).second;
     GErrorHandle err;
     arv_device_set_string_feature_value(device_, resolved, value.c_str(), err.out());
@@ -109,6 +156,11 @@ class AravisNodeMap : public CameraLayerNodeMap {
   }
 
  private:
+  // The bootstrap register of a string node the description lacks, if any.
+  const BootstrapString *BootstrapFallback(const std::string &name) {
+    if (!ARV_IS_GV_DEVICE(device_) || arv_device_get_feature(device_, name.c_str())) return nullptr;
+    return FindBootstrap(name);
+  }
   // The node of name, or of its older name; throws when neither exists.
   std::pair<ArvGcNode *, const char *> Resolve(const std::string &name) {
     if (ArvGcNode *n = arv_device_get_feature(device_, name.c_str())) return {n, name.c_str()};
@@ -355,10 +407,13 @@ void AravisCameraLayer::UpdateDevices(int64_t /*timeout_ms*/) {
       GErrorHandle err;
       GObjectHandle<ArvCamera> cam(arv_camera_new(info.device_id.c_str(), err.out()));
       if (cam && !err) {
-        GErrorHandle err2;
-        const char *name =
-            arv_device_get_string_feature_value(arv_camera_get_device(cam.get()), "DeviceUserID", err2.out());
-        if (!err2 && name) info.user_defined_name = name;
+        std::mutex lock;
+        AravisNodeMap nodes(arv_camera_get_device(cam.get()), lock);
+        try {
+          info.user_defined_name = nodes.GetString("DeviceUserID");
+        } catch (const CameraLayerError &) {
+          // Listed without a name; it is found by its serial number.
+        }
       }
     }
     infos.push_back(std::move(info));

@@ -1,0 +1,200 @@
+// The GigE Vision backend against the fake GigE Vision camera of the Aravis
+// tools, over real GigE Vision on 127.0.0.1, inside a network namespace that
+// has only loopback (no discovery broadcast leaves this machine). Every test
+// runs as its own process: it enters its own namespace and starts its own
+// fake camera.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "aravis_camera_layer.h"
+#include "camera_system.h"
+#include "log_capture.h"
+#include "loopback_namespace.h"
+#include "lucid_camera.h"
+
+extern char **environ;
+
+namespace camera_test {
+namespace {
+using zandel_sdk::AravisCameraLayer;
+using zandel_sdk::CameraLayerDeviceInfo;
+using zandel_sdk::CameraLayerError;
+using zandel_sdk::CameraSystem;
+using zandel_sdk::LucidCamera;
+
+constexpr const char *kFakeCamera = "/usr/bin/arv-fake-gv-camera-0.8";
+constexpr const char *kSerial = "GVTEST01";
+
+template <typename F>
+bool WaitFor(F cond, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class GigE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(kFakeCamera, X_OK) != 0) GTEST_SKIP() << "arv-fake-gv-camera-0.8 is not installed (aravis-tools)";
+    const std::string why = EnterLoopbackOnlyNetworkNamespace();
+    if (!why.empty()) GTEST_SKIP() << "no loopback-only network namespace: " << why;
+    StartFakeCamera();
+  }
+  void TearDown() override { StopFakeCamera(); }
+
+  void StartFakeCamera() {
+    const char *argv[] = {kFakeCamera, "-i", "127.0.0.1", "-s", kSerial, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&fake_pid_, kFakeCamera, &actions, nullptr, const_cast<char **>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  void StopFakeCamera() {
+    if (fake_pid_ <= 0) return;
+    ::kill(fake_pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(fake_pid_, &status, 0);
+    fake_pid_ = -1;
+  }
+
+  // Discovery takes about a second; the fake camera may need a moment to listen.
+  CameraLayerDeviceInfo Discover(zandel_sdk::CameraLayer &layer) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      layer.UpdateDevices(100);
+      for (const auto &i : layer.Devices())
+        if (i.serial_number == kSerial) return i;
+    }
+    return {};
+  }
+
+  pid_t fake_pid_ = -1;
+};
+
+TEST_F(GigE, DiscoveryListsTheFakeCamera) {
+  AravisCameraLayer layer;
+  const auto info = Discover(layer);
+  ASSERT_EQ(info.serial_number, kSerial);
+  EXPECT_EQ(info.model_name, "Fake");
+  EXPECT_FALSE(info.device_id.empty());
+}
+
+TEST_F(GigE, NodesOfTheFakeCamera) {
+  AravisCameraLayer layer;
+  const auto info = Discover(layer);
+  ASSERT_EQ(info.serial_number, kSerial);
+  auto *device = layer.CreateDevice(info);
+  auto &n = device->NodeMap();
+  EXPECT_TRUE(device->IsConnected());
+  EXPECT_GT(n.GetIntegerMax("Width"), 0);
+  n.SetInteger("Width", 256);
+  EXPECT_EQ(n.GetInteger("Width"), 256);
+  n.SetInteger("Height", 128);
+  EXPECT_EQ(n.GetInteger("Height"), 128);
+  // Older names: ExposureTimeAbs (float) and GainRaw (integer) answer for ExposureTime and Gain.
+  n.SetFloat("ExposureTime", 2000.0);
+  EXPECT_NEAR(n.GetFloat("ExposureTime"), 2000.0, 1.0);
+  EXPECT_LT(n.GetFloatMin("ExposureTime"), n.GetFloatMax("ExposureTime"));
+  n.SetFloat("Gain", 2.0);
+  EXPECT_DOUBLE_EQ(n.GetFloat("Gain"), 2.0);
+  EXPECT_EQ(n.GetString("PixelFormat"), "Mono8");
+  n.SetString("TriggerMode", "Off");
+  EXPECT_EQ(n.GetString("TriggerMode"), "Off");
+  EXPECT_GT(n.GetInteger("GevSCPSPacketSize"), 0);
+  // The user-defined name lives in the bootstrap register on this camera.
+  n.SetString("DeviceUserID", "NF-fake");
+  EXPECT_EQ(n.GetString("DeviceUserID"), "NF-fake");
+  EXPECT_EQ(n.GetString("DeviceSerialNumber"), kSerial);
+  EXPECT_THROW(n.GetFloat("PTPSyncFrameRate"), CameraLayerError);
+  auto &s = device->StreamNodeMap();
+  s.SetBool("StreamAutoNegotiatePacketSize", true);
+  s.SetBool("StreamPacketResendEnable", true);
+  s.SetString("StreamBufferHandlingMode", "NewestOnly");
+  EXPECT_EQ(s.GetString("StreamBufferHandlingMode"), "NewestOnly");
+  layer.DestroyDevice(device);
+  // The name written is listed by the next discovery.
+  EXPECT_EQ(Discover(layer).user_defined_name, "NF-fake");
+}
+
+TEST_F(GigE, FramesAndThePopTimeOut) {
+  AravisCameraLayer layer;
+  const auto info = Discover(layer);
+  ASSERT_EQ(info.serial_number, kSerial);
+  auto *device = layer.CreateDevice(info);
+  device->NodeMap().SetInteger("Width", 320);
+  device->NodeMap().SetInteger("Height", 240);
+  device->StartStream(20);
+  for (int i = 0; i < 3; ++i) {
+    auto *img = device->GetImage(3000);
+    EXPECT_EQ(img->Width(), 320);
+    EXPECT_EQ(img->Height(), 240);
+    EXPECT_NE(img->Data(), nullptr);
+    device->RequeueImage(img);
+  }
+  device->StopStream();
+  // Triggered by software with no trigger: the wait ends in the layer's time-out error.
+  device->NodeMap().SetString("TriggerMode", "On");
+  device->NodeMap().SetString("TriggerSource", "Software");
+  device->StartStream(20);
+  try {
+    device->GetImage(300);
+    FAIL() << "an image came without a trigger";
+  } catch (const CameraLayerError &e) {
+    EXPECT_STREQ(e.what(), "Image time-out");
+  }
+  device->StopStream();
+  layer.DestroyDevice(device);
+}
+
+TEST_F(GigE, LucidCameraStreamsAndSeesTheCameraGo) {
+  auto layer = std::make_shared<AravisCameraLayer>();
+  CameraSystem system([layer] { return layer; });
+  CameraLayerDeviceInfo info;
+  for (int attempt = 0; attempt < 5 && info.serial_number != kSerial; ++attempt)
+    for (const auto &i : system.GetDeviceInfos())
+      if (i.serial_number == kSerial) info = i;
+  ASSERT_EQ(info.serial_number, kSerial);
+  auto cam = std::make_shared<LucidCamera>();
+  ASSERT_TRUE(system.ConnectDevice(cam, info));
+  cam->SetWidth(256);
+  cam->SetHeight(128);
+  cam->SetExposure(1500);
+  EXPECT_NEAR(cam->GetExposure(), 1500, 1.0);
+  std::atomic<int> frames{0};
+  std::atomic<int> losses{0};
+  std::atomic<bool> wrong_size{false};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat m) {
+    if (m.cols != 256 || m.rows != 128) wrong_size = true;
+    ++frames;
+  });
+  QObject::connect(cam.get(), &LucidCamera::deviceLostExceptionThrown, [&](const QString &) { ++losses; });
+  LogCapture log;
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 5; }, 10000));
+  EXPECT_FALSE(wrong_size);
+
+  // The camera goes: control is lost after the heartbeat time-out (about 5 s),
+  // the loop's next wait fails, the loss is announced once.
+  StopFakeCamera();
+  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }, 40000));
+  EXPECT_EQ(losses.load(), 1);
+  EXPECT_EQ(log.Count("ERROR", "Camera streaming failed: Device connection lost"), 1);
+  EXPECT_FALSE(cam->connected());
+  EXPECT_TRUE(system.DisconnectDevice(cam));
+}
+
+}  // namespace
+}  // namespace camera_test
