@@ -144,23 +144,54 @@ TEST(BeamImageProfiler, BadFramesAreDroppedWithTheirMessages) {
   LogCapture log;
   Fixture fx;
   QSignalSpy image(&fx.profiler, &BeamImageProfiler::imageChanged);
-  fx.profiler.SetRawImage(cv::Mat());
-  EXPECT_TRUE(log.Contains("BeamImageProfiler::SetRawImage error: Image is empty"));
-  fx.profiler.SetRawImage(cv::Mat(10, 10, CV_16UC1, cv::Scalar(7)), 1, 1, 0);
-  EXPECT_TRUE(log.Contains("BeamImageProfiler::SetRawImage error: Image type is not compatible"));
-  LogCapture::Lines().clear();
-  fx.profiler.SetRawImage(cv::Mat(10, 10, CV_8UC1, cv::Scalar(7)), 1, 1, 1);
-  EXPECT_TRUE(log.Contains("BeamImageProfiler::SetRawImage error: Image type is not compatible"));
+  auto expect_logged = [&](const cv::Mat &img, int format, const char *text) {
+    LogCapture::Lines().clear();
+    fx.mono += 1000;  // each message is logged at most once a second
+    fx.profiler.SetRawImage(img, 1, 1, format);
+    EXPECT_TRUE(log.Contains(std::string("BeamImageProfiler::SetRawImage error: ") + text)) << text;
+  };
+  expect_logged(cv::Mat(), 0, "Image is empty");
+  expect_logged(cv::Mat(10, 10, CV_16UC1, cv::Scalar(7)), 0, "Image type is not compatible");
+  expect_logged(cv::Mat(10, 10, CV_8UC1, cv::Scalar(7)), 1, "Image type is not compatible");
   // 12-bit frames in 16-bit words are refused: profiling is 8-bit only.
-  LogCapture::Lines().clear();
-  fx.profiler.SetRawImage(cv::Mat(10, 10, CV_16UC1, cv::Scalar(7)), 1, 1, 1);
-  EXPECT_TRUE(log.Contains("BeamImageProfiler::SetRawImage error: Unsupported image depth"));
-  LogCapture::Lines().clear();
-  fx.profiler.SetRawImage(cv::Mat(10, 10, CV_8UC1, cv::Scalar(7)), 1, 1, 7);
-  EXPECT_TRUE(log.Contains("BeamImageProfiler::SetRawImage error: Unsupported image depth"));
+  expect_logged(cv::Mat(10, 10, CV_16UC1, cv::Scalar(7)), 1, "Unsupported image depth");
+  expect_logged(cv::Mat(10, 10, CV_8UC1, cv::Scalar(7)), 7, "Unsupported image depth");
   EXPECT_EQ(image.count(), 0);
   EXPECT_FALSE(fx.profiler.frameProcessed);
-  EXPECT_EQ(fx.profiler.GetRecentMetaImage()->image.empty(), true);
+  EXPECT_TRUE(fx.profiler.GetRecentMetaImage()->image.empty());
+}
+
+TEST(BeamImageProfiler, RepeatedBadFramesAreNotLoggedAtFrameRate) {
+  LogCapture log;
+  Fixture fx;
+  for (int k = 0; k < 30; ++k) {
+    fx.mono += 33;
+    fx.profiler.SetRawImage(cv::Mat());
+  }
+  EXPECT_EQ(LogCapture::Lines().size(), 1u);
+  fx.mono += 1000;
+  fx.profiler.SetRawImage(cv::Mat());
+  EXPECT_EQ(LogCapture::Lines().size(), 2u);
+}
+
+TEST(BeamImageProfiler, ResultsHeldElsewhereKeepTheirPixels) {
+  Fixture fx;
+  auto &p = fx.profiler;
+  p.SetFirstOrderMomentOnly(true);
+  fx.Feed(BeamFrame(100, 100));
+  const auto held = p.GetRecentMetaImage();
+  const cv::Mat held_copy = held->image.clone();
+  const cv::Mat shared_pixels = p.GetRecentMetaImage()->image;  // a viewer keeping only the picture
+  fx.Feed(BeamFrame(101, 100));
+  const cv::Mat second = p.GetRecentMetaImage()->image;
+  const cv::Mat second_copy = second.clone();
+  for (int k = 0; k < 120; ++k) fx.Feed(BeamFrame(200 + k % 3, 150));
+  EXPECT_FALSE(held->valid);
+  EXPECT_EQ(cv::norm(held->image, held_copy, cv::NORM_INF), 0);
+  EXPECT_EQ(cv::norm(second, second_copy, cv::NORM_INF), 0);
+  EXPECT_EQ(shared_pixels.data, held->image.data);
+  // Every result in the ring shows its own frame.
+  EXPECT_NEAR(p.GetRecentMetaImage()->data[INDEX_CENTROID_X], 200 + 119 % 3 - 160, 0.05);
 }
 
 TEST(BeamImageProfiler, FrameWithBeamBecomesACompleteResultInTheRing) {

@@ -207,3 +207,12 @@ TEST(NoiseReduction, ShortKernelEqualsTheNineTapSmoothing) {
     EXPECT_EQ(cv::norm(ours, nine, cv::NORM_INF), 0) << sigma << " kernel " << SmoothingKernelSize(sigma);
   }
 }
+
+TEST(FftLowpass, OnePixelHighFrameStaysFinite) {
+  cv::Mat img(1, 50, CV_8UC1);
+  for (int c = 0; c < 50; ++c) img.at<uint8_t>(0, c) = static_cast<uint8_t>(c * 5);
+  FftLowpass(img);
+  ASSERT_EQ(img.size(), cv::Size(50, 1));
+  // Only the mean passes: a flat line, stretched to nothing.
+  EXPECT_EQ(cv::countNonZero(img), 0);
+}

@@ -77,29 +77,35 @@ ProfilingSettings BeamImageProfiler::__SnapshotSettings() const {
 
 void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain, int format) {
   if (image.empty()) {
-    qCritical() << "BeamImageProfiler::SetRawImage error: Image is empty";
+    if (__ShouldLog(last_empty_log_ms_)) qCritical() << "BeamImageProfiler::SetRawImage error: Image is empty";
     return;
   }
   if (format == 0 || format == 1) {
     const int required = format == 0 ? CV_8UC1 : CV_16UC1;
     if (image.type() != required) {
-      qCritical() << "BeamImageProfiler::SetRawImage error: Image type is not compatible";
+      if (__ShouldLog(last_type_log_ms_))
+        qCritical() << "BeamImageProfiler::SetRawImage error: Image type is not compatible";
       return;
     }
   }
   // Only 8-bit frames are profiled: the moment sums, windows and power
   // figures are 8-bit computations, and the cameras deliver 8-bit frames.
   if (format != 0) {
-    qCritical() << "BeamImageProfiler::SetRawImage error: Unsupported image depth";
+    if (__ShouldLog(last_depth_log_ms_)) qCritical() << "BeamImageProfiler::SetRawImage error: Unsupported image depth";
     return;
   }
 
   // The camera buffer goes back to the driver when this call returns: the
   // result owns a copy of the pixels.
+  cv::Mat pixels;
+  if (spare_pixels_.size() == image.size() && spare_pixels_.type() == image.type()) pixels = spare_pixels_;
+  spare_pixels_ = cv::Mat();
+  image.copyTo(pixels);
   {
     std::lock_guard<std::mutex> guard(handover_lock_);
-    handover_ = image.clone();
+    handover_ = pixels;
   }
+  pixels = cv::Mat();
   auto result = std::make_shared<MetaImage>();
   {
     std::lock_guard<std::mutex> guard(handover_lock_);
@@ -125,7 +131,13 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
     emit beamNotFound();
   }
   frameProcessed = true;
-  ring_.Push(result);
+  std::shared_ptr<MetaImage> evicted = ring_.Push(result);
+  // Only this thread holds a result once it has left the ring unless someone
+  // kept a copy; then its pixels are no one else's and can be reused.
+  if (evicted && evicted.use_count() == 1 && evicted->image.u && evicted->image.u->refcount == 1 &&
+      evicted->image.isContinuous())
+    spare_pixels_ = evicted->image;
+  evicted.reset();
 
   const int width = result->image.cols;
   const int height = result->image.rows;
@@ -133,6 +145,13 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
   if (Exchange(beam_sensor_height_, height)) emit beamSensorHeightChanged(height);
   emit imageChanged();
   __UpdateFrameRate();
+}
+
+bool BeamImageProfiler::__ShouldLog(int64_t &last_ms) {
+  const int64_t now = monotonic_clock_();
+  if (now - last_ms < 1000) return false;
+  last_ms = now;
+  return true;
 }
 
 void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain) {

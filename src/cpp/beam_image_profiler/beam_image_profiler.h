@@ -204,6 +204,7 @@ class BeamImageProfiler : public QObject {
 
  private:
   ProfilingSettings __SnapshotSettings() const;
+  bool __ShouldLog(int64_t &last_ms);
   void __UpdateFrameRate();
 
   std::shared_ptr<ProfileStore> store_;
@@ -213,6 +214,14 @@ class BeamImageProfiler : public QObject {
 
   std::mutex handover_lock_;
   cv::Mat handover_;  // the frame taken over, until its processing starts
+  // Pixels of a result that left the ring and that nobody else held, reused
+  // for the next frame's copy (saves mapping fresh pages per frame).
+  // Acquisition thread only.
+  cv::Mat spare_pixels_;
+  // Bad-frame messages are logged at most once per second each.
+  int64_t last_empty_log_ms_ = INT64_MIN / 2;
+  int64_t last_type_log_ms_ = INT64_MIN / 2;
+  int64_t last_depth_log_ms_ = INT64_MIN / 2;
 
   std::atomic<double> clip_level_{0.135};
   std::atomic<double> sensor_threshold_{0};

@@ -2,13 +2,16 @@
 
 namespace zandel_sdk {
 
-void ResultRing::Push(std::shared_ptr<MetaImage> result) {
+std::shared_ptr<MetaImage> ResultRing::Push(std::shared_ptr<MetaImage> result) {
+  std::shared_ptr<MetaImage> evicted;
   std::lock_guard<std::mutex> guard(lock_);
   entries_.push_back(std::move(result));
   while (entries_.size() > kCapacity) {
     entries_.front()->valid = false;
+    evicted = std::move(entries_.front());
     entries_.pop_front();
   }
+  return evicted;
 }
 
 std::shared_ptr<MetaImage> ResultRing::Newest() const {

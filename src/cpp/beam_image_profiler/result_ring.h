@@ -14,8 +14,9 @@ class ResultRing {
  public:
   static constexpr size_t kCapacity = 50;
 
-  // Pushes onto the back; an entry pushed out at the front is marked invalid.
-  void Push(std::shared_ptr<MetaImage> result);
+  // Pushes onto the back; an entry pushed out at the front is marked invalid
+  // and returned (null when none left).
+  std::shared_ptr<MetaImage> Push(std::shared_ptr<MetaImage> result);
   // The newest entry, or a new default result when the ring is empty.
   std::shared_ptr<MetaImage> Newest() const;
   // Marks every entry invalid and empties the ring.

@@ -117,8 +117,9 @@ void FftLowpassFilter::__Prepare(int rows, int cols) {
     for (int j = 0; j < p->spectrum_cols; ++j) {
       const int v = j < p->padded_cols / 2 ? j : j - p->padded_cols;
       const float d = std::sqrt(static_cast<float>(u * u + v * v));
-      const float ratio = d / d0;
-      const float h = 1.0f / (1.0f + std::pow(ratio, 15.0f));
+      // A side of one pixel gives D0 = 0: the limit of the mask, which keeps
+      // only the mean.
+      const float h = d0 > 0 ? 1.0f / (1.0f + std::pow(d / d0, 15.0f)) : (d == 0 ? 1.0f : 0.0f);
       p->mask[static_cast<size_t>(i) * p->spectrum_cols + j] = h * scale;
     }
   }
