@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,9 @@
 #include "alignment_loop.h"
 #include "control_settings.h"
 #include "loop_world.h"
+#include "mount_controller.h"
+#include "mount_controller_port.h"
+#include "mount_emulator.h"
 
 namespace {
 
@@ -103,6 +107,116 @@ void BM_AlignmentCycle(benchmark::State &state) {
 // 10 Hz with single frames and a 10 ms-paced move; 10 Hz averaging 3 with a
 // 1.1 s move (50 ms pacing); 1 Hz averaging 5.
 BENCHMARK(BM_AlignmentCycle)->Args({10, 1, 250})->Args({10, 3, 1100})->Args({1, 5, 1100})->UseRealTime();
+
+// Forwards to the real mount and times each SteppingAll in real time (the
+// loop's own cycle report uses the simulated clock).
+class TimedMount : public AlignmentMount {
+ public:
+  explicit TimedMount(AlignmentMount &inner) : inner_(inner) {}
+  bool IsConnected() const override { return inner_.IsConnected(); }
+  bool InitCumulativeSteps(MountAxis a) override { return inner_.InitCumulativeSteps(a); }
+  int CumulativeSteps(MountAxis a) const override { return inner_.CumulativeSteps(a); }
+  bool Sign(MountAxis a) const override { return inner_.Sign(a); }
+  bool StopAxis(MountAxis a) override { return inner_.StopAxis(a); }
+  bool SteppingAll(const AxisSteps &steps, int timeout_ms) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = inner_.SteppingAll(steps, timeout_ms);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    total_ms_.store(total_ms_.load() + ms);
+    return ok;
+  }
+  double TotalMs() const { return total_ms_.load(); }
+  void Reset() { total_ms_ = 0; }
+
+ private:
+  AlignmentMount &inner_;
+  std::atomic<double> total_ms_{0};
+};
+
+// One correcting cycle through the real MountController and the mount
+// emulator on a pseudo-terminal, at the command pacing given (ms). The fields
+// are simulated in virtual time; the SteppingAll is real: its time and the
+// number of serial commands per cycle are the counters.
+void BM_RealMountCycle(benchmark::State &state) {
+  const int pacing_ms = static_cast<int>(state.range(0));
+  bench::MountEmulatorOptions eo;
+  eo.controller.step_rate = 2000.0;
+  bench::MountEmulator emulator(eo);
+  std::string error;
+  if (!emulator.Start(&error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  MountLinkTimings t;
+  t.settle_ms = 10;
+  t.command_interval_ms = pacing_ms;
+  MountController mount(t);
+  if (!mount.Connect(emulator.TerminalPath())) {
+    state.SkipWithError("the emulator did not answer");
+    return;
+  }
+  mount.SetCommandInterval(pacing_ms);
+  MountControllerPort port(mount);
+
+  control_test::LoopWorld world;
+  ControlSettings settings;
+  settings.SetDeviceType(3, &port);
+  settings.SetCameraHz(10);
+  world.SetFrameHz(10);
+  control_test::Optics o;
+  for (int i = 0; i < 4; ++i) o.g[i][i] = 1.0;
+  o.k_bench = {{{2.32882277133412, 0, 0, 0},
+                {0, -2.8509082179037, 0, 0},
+                {0, 2.55070760635642, 0.841074450476946, 0},
+                {-1.78941796240255, 0, 0, -0.674360118444003}}};
+  o.wiring = {AxisConfig{3, 1, true}, {4, 1, false}, {4, 2, false}, {3, 2, false}};
+  o.start_errors = {10, -10, 10, -10};
+  o.drift_px_per_s = {40, -40, 40, -40};  // a correction on every axis every cycle
+  world.SetOptics(o);
+  world.SetCounterSource(&emulator);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<AlignmentCycleReport> reports;
+  TimedMount timed(port);
+  AlignmentLoop loop(settings, {&world.near_field, &world.far_field, &timed, &world.recorder, &world});
+  loop.SetCycleObserver([&](const AlignmentCycleReport &r) {
+    std::lock_guard<std::mutex> l(m);
+    reports.push_back(r);
+    cv.notify_all();
+  });
+  loop.Start({});
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return !reports.empty(); });  // set-up done
+    emulator.ClearTrace();
+    timed.Reset();
+  }
+  size_t seen = 0;
+  {
+    std::lock_guard<std::mutex> l(m);
+    seen = reports.size();
+  }
+  const size_t first = seen;
+  for (auto _ : state) {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return reports.size() > seen; });
+    seen = reports.size();
+  }
+  loop.Stop();
+  loop.WaitForThreads();
+  const size_t commands = emulator.Trace().size();
+  world.SetCounterSource(nullptr);
+  emulator.Stop();
+
+  int moving = 0;
+  for (size_t i = first; i < reports.size(); ++i) moving += !reports[i].law.steps.IsZero();
+  const double n = reports.size() > first ? static_cast<double>(reports.size() - first) : 1.0;
+  state.counters["stepping_ms"] = timed.TotalMs() / n;
+  state.counters["commands_per_cycle"] = static_cast<double>(commands) / n;
+  state.counters["moving_cycles"] = moving / n;
+}
+BENCHMARK(BM_RealMountCycle)->Arg(50)->Arg(10)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
