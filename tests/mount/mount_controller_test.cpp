@@ -748,7 +748,13 @@ TEST_F(MountControllerTest, QmlTypeAndProperties) {
       "  property bool connected: mount.connected\n"
       "  property int fyChannel: mount.fyChannel\n"
       "  property string port: mount.portName\n"
-      "  Component.onCompleted: mount.nxChannel = 4\n"
+      "  property var jog: null\n"
+      "  property var stop: null\n"
+      "  Component.onCompleted: {\n"
+      "    mount.nxChannel = 4\n"
+      "    jog = mount.JoggingNUp(MountController.JOGSPEED_100)\n"
+      "    stop = mount.StopCurrentChannel()\n"
+      "  }\n"
       "}\n",
       QUrl());
   std::unique_ptr<QObject> object(component.create());
@@ -761,6 +767,9 @@ TEST_F(MountControllerTest, QmlTypeAndProperties) {
   EXPECT_EQ(object->property("fyChannel").toInt(), 2);
   EXPECT_EQ(object->property("port").toString(), "");
   EXPECT_EQ(c.GetNxChannel(), 4);
+  // The slots are callable from QML with an enum argument; not connected, they fail.
+  EXPECT_EQ(object->property("jog").toString(), "false");
+  EXPECT_EQ(object->property("stop").toString(), "false");
 
   QQmlComponent creator(&engine);
   creator.setData("import MountController 1.0\nMountController {}\n", QUrl());
