@@ -135,6 +135,23 @@ TEST_F(MountEmulatorTest, RecordsEveryCommandWithItsArrival) {
   EXPECT_TRUE(emulator_->Trace().empty());
 }
 
+TEST_F(MountEmulatorTest, TraceKeepsTheMostRecentCommands) {
+  emulator_->Stop();
+  bench::MountEmulatorOptions options;
+  options.trace_limit = 10;
+  emulator_ = std::make_shared<MountEmulator>(options);
+  ASSERT_TRUE(emulator_->Start());
+  auto t = Open();
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(t->Ask("VE"), "VE1\r\n") << i;
+  EXPECT_EQ(emulator_->TotalCommands(), 25u);
+  std::size_t first = 0;
+  const auto trace = emulator_->Trace(&first);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_LE(trace.size(), 10u);
+  EXPECT_EQ(first + trace.size(), 25u);
+  EXPECT_TRUE(emulator_->WaitForCommands(25, milliseconds(10)));
+}
+
 TEST_F(MountEmulatorTest, AnswersOnlyAtTheBaudRatesItIsTold) {
   {
     auto slow = Open(B115200);

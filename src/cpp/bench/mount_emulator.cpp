@@ -176,19 +176,26 @@ bool MountEmulator::IsHungUp() const {
   return hung_up_;
 }
 
-std::vector<MountEmulatorCommand> MountEmulator::Trace() const {
+std::vector<MountEmulatorCommand> MountEmulator::Trace(std::size_t *first) const {
   std::lock_guard<std::mutex> lock(lock_);
+  if (first) *first = total_commands_ - trace_.size();
   return trace_;
+}
+
+std::size_t MountEmulator::TotalCommands() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return total_commands_;
 }
 
 void MountEmulator::ClearTrace() {
   std::lock_guard<std::mutex> lock(lock_);
   trace_.clear();
+  total_commands_ = 0;
 }
 
 bool MountEmulator::WaitForCommands(std::size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(lock_);
-  return trace_changed_.wait_for(lock, timeout, [&] { return trace_.size() >= n; });
+  return trace_changed_.wait_for(lock, timeout, [&] { return total_commands_ >= n; });
 }
 
 int64_t MountEmulator::Counter(int channel, int axis) const {
@@ -264,7 +271,15 @@ void MountEmulator::__HandleLine(const std::string &line) {
   MountEmulatorCommand entry{arrival, line, __TerminalBaud(), false};
   const bool rate_ok = std::find(baud_rates_.begin(), baud_rates_.end(), entry.baud) != baud_rates_.end();
   entry.heard = rate_ok && !__TakeFault(Kind::kSilence, line, 0, nullptr);
-  trace_.push_back(entry);
+  if (options_.trace_limit == 0) {
+    trace_.clear();
+  } else if (trace_.size() >= options_.trace_limit) {
+    // Drop the older half at once, so trimming costs little per command.
+    const std::size_t keep = options_.trace_limit / 2;
+    trace_.erase(trace_.begin(), trace_.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+  if (options_.trace_limit > 0) trace_.push_back(entry);
+  ++total_commands_;
   trace_changed_.notify_all();
   if (!entry.heard) return;  // at a wrong baud rate the bytes are noise to the controller
 
@@ -333,7 +348,14 @@ void MountEmulator::__Run() {
 
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {master_fd_, POLLIN, 0}};
     const int n = ::poll(fds, watch_terminal ? 2 : 1, timeout_ms);
-    if (n < 0 && errno != EINTR) return;
+    if (n < 0 && errno != EINTR) {
+      // Cannot wait any more: the controller is gone, as after a hang-up.
+      std::lock_guard<std::mutex> lock(lock_);
+      __CloseTerminal();
+      hung_up_ = true;
+      trace_changed_.notify_all();
+      return;
+    }
     if (fds[0].revents & POLLIN) {
       uint64_t count = 0;
       (void)!::read(wake_fd_, &count, sizeof count);

@@ -70,6 +70,9 @@ struct MountEmulatorOptions {
   std::vector<int> baud_rates{921600};  // rates it answers at (empty: none)
   uint64_t seed = 1;                    // drives the reply jitter
   int reply_jitter_ms = 0;              // extra reply delay, uniform in 0..this
+  // Commands kept in the trace; the oldest go first (a long bench run must
+  // not grow without bound). TotalCommands() still counts every one.
+  std::size_t trace_limit = 100000;
   // The clock of the motion (default: the steady clock). The trace and the
   // reply delays always use real time, as the host's time limits do.
   std::function<std::chrono::steady_clock::time_point()> clock;
@@ -100,9 +103,16 @@ class MountEmulator final : public AxisCounterSource {
   void HangUp();
   bool IsHungUp() const;
 
-  std::vector<MountEmulatorCommand> Trace() const;
+  // The most recent commands (at most trace_limit), oldest first; `first`,
+  // when given, receives the number of the first one (commands are counted
+  // from 0 since the start or the last ClearTrace).
+  std::vector<MountEmulatorCommand> Trace(std::size_t *first = nullptr) const;
+  // Commands received since the start or the last ClearTrace; the first
+  // entry of Trace() is number TotalCommands() - Trace().size().
+  std::size_t TotalCommands() const;
   void ClearTrace();
-  // Waits until the trace holds at least `n` commands; false on time-out.
+  // Waits until at least `n` commands arrived since the start or the last
+  // ClearTrace; false on time-out.
   bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout) const;
 
   // AxisCounterSource: step counter of channel 1..4, axis 1..2.
@@ -137,6 +147,7 @@ class MountEmulator final : public AxisCounterSource {
   std::vector<int> baud_rates_;
   std::vector<MountEmulatorFault> faults_;
   std::vector<MountEmulatorCommand> trace_;
+  std::size_t total_commands_ = 0;
   std::vector<PendingReply> replies_;  // in sending order
   std::mt19937_64 rng_;
   std::string path_;

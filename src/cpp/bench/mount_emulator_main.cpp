@@ -92,12 +92,14 @@ int main(int argc, char **argv) {
   std::atomic<bool> done{false};
   if (trace) {
     printer = std::thread([&] {
-      std::size_t shown = 0;
+      std::size_t shown = 0;  // commands printed so far, counted from the start
       while (!done) {
         emulator.WaitForCommands(shown + 1, std::chrono::milliseconds(200));
-        const auto commands = emulator.Trace();
-        for (; shown < commands.size(); ++shown) {
-          const auto &c = commands[shown];
+        std::size_t first = 0;
+        const auto commands = emulator.Trace(&first);
+        if (shown < first) shown = first;  // older ones left the trace unseen
+        for (; shown < first + commands.size(); ++shown) {
+          const auto &c = commands[shown - first];
           std::cerr << c.text << " @" << c.baud << (c.heard ? "" : " (not heard)") << "\n";
         }
       }
