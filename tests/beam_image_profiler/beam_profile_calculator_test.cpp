@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "beam_frame_processor.h"
 #include "beam_profile_calculator.h"
 #include "impl/image_sums.h"
 #include "impl/rotated_window.h"
@@ -318,4 +319,66 @@ TEST(BeamProfileCalculator, SettledWidthsEndTheIteration) {
   EXPECT_GE(calc.LastIterationCount(), 2);
   EXPECT_LE(calc.LastIterationCount(), 5);
   EXPECT_LE(calc.LastIterationCount(), BeamProfileCalculator::kMaxIterations);
+}
+
+// An unsettled beam reports the last measured iteration: with the cap at 1
+// that is the whole-frame measurement, with the cap at 2 the first window.
+TEST(BeamProfileCalculator, IterationCapReportsTheLastMeasuredIteration) {
+  beam_test::GaussianBeam b;
+  b.cols = 400;
+  b.rows = 300;
+  b.sigma_major = 30;
+  b.sigma_minor = 10;
+  b.angle = 0.6;
+  cv::Mat img = beam_test::Render(b);
+  // A faint wide halo that each window trims a little further.
+  beam_test::GaussianBeam halo = b;
+  halo.sigma_major = halo.sigma_minor = 80;
+  halo.peak = 3;
+  img += beam_test::Render(halo);
+  const BeamWidths frame_widths = BeamProfileCalculator::Widths(BeamProfileCalculator::Moments(ComputeMomentSums(img)));
+
+  MetaImage one = WithImage(img);
+  BeamProfileCalculator capped1(1);
+  ASSERT_TRUE(capped1.Profile(one, false));
+  EXPECT_EQ(capped1.LastIterationCount(), 1);
+  EXPECT_DOUBLE_EQ(one.data[INDEX_D4SIG_MAJOR], std::max(frame_widths.dx, frame_widths.dy));
+
+  MetaImage two = WithImage(img);
+  BeamProfileCalculator capped2(2);
+  ASSERT_TRUE(capped2.Profile(two, false));
+  EXPECT_EQ(capped2.LastIterationCount(), 2);
+  MetaImage full = WithImage(img);
+  BeamProfileCalculator calc;
+  ASSERT_TRUE(calc.Profile(full, false));
+  EXPECT_GT(calc.LastIterationCount(), 4);  // the halo keeps the widths moving
+  // The halo inflates the frame's widths; the first window trims it.
+  EXPECT_GT(one.data[INDEX_D4SIG_MAJOR], two.data[INDEX_D4SIG_MAJOR] + 1);
+  EXPECT_NE(two.data[INDEX_D4SIG_MAJOR], full.data[INDEX_D4SIG_MAJOR]);
+}
+
+TEST(CentredFrame, ConvertsPositionsAngleAndTarget) {
+  MetaImage m;
+  m.image = cv::Mat::zeros(240, 320, CV_8UC1);
+  m.data[INDEX_CENTROID_X] = 100;
+  m.data[INDEX_CENTROID_Y] = 50;
+  m.data[INDEX_ELLIPSE] = 0.25;
+  m.data[INDEX_ERROR_X] = 7;
+  m.majorAxis = {{90, 50}, {110, 50}};
+  m.minorAxis = {{100, 45}, {100, 55}};
+  ToCentredFrame(m, true, 4, -3);
+  EXPECT_EQ(m.data[INDEX_CENTROID_X], -60);
+  EXPECT_EQ(m.data[INDEX_CENTROID_Y], 70);
+  EXPECT_EQ(m.data[INDEX_ELLIPSE], -0.25);
+  EXPECT_EQ(m.data[INDEX_TARGET_POSITION_X], 4);
+  EXPECT_EQ(m.data[INDEX_TARGET_POSITION_Y], -3);
+  EXPECT_EQ(m.data[INDEX_ERROR_X], 7);
+  EXPECT_EQ(m.majorAxis[0], cv::Point2d(-70, 70));
+  EXPECT_EQ(m.minorAxis[1], cv::Point2d(-60, 65));
+  MetaImage none;
+  none.image = cv::Mat::zeros(240, 320, CV_8UC1);
+  ToCentredFrame(none, false, 1, 2);
+  EXPECT_EQ(none.data[INDEX_TARGET_POSITION_X], 1);
+  EXPECT_EQ(none.data[INDEX_CENTROID_X], 0);
+  EXPECT_EQ(none.majorAxis[0], cv::Point2d(-1, -1));
 }

@@ -90,3 +90,24 @@ TEST(MetaImage, DivideByZeroChangesNothingAndByThreeKeepsTimeAndTarget) {
   EXPECT_EQ(m.majorAxis[1], cv::Point2d(5.0 / 3, 2));
   EXPECT_EQ(m.verticalProfile, std::vector<double>(2, 1));
 }
+
+TEST(MetaImage, CopyConstructionCopiesEveryFieldAndSharesPixels) {
+  MetaImage src = Filled(2, 77, 3);
+  src.image = cv::Mat(4, 5, CV_8UC1, cv::Scalar(9));
+  src.valid = false;
+  src.beamFound = true;
+  src.exposure = 1500;
+  src.gain = 6;
+  const MetaImage copy(src);
+  EXPECT_EQ(copy.time, 77);
+  EXPECT_FALSE(copy.valid);
+  EXPECT_TRUE(copy.beamFound);
+  EXPECT_EQ(copy.exposure, 1500);
+  EXPECT_EQ(copy.gain, 6);
+  EXPECT_EQ(copy.data, src.data);
+  EXPECT_EQ(copy.majorAxis, src.majorAxis);
+  EXPECT_EQ(copy.minorAxis, src.minorAxis);
+  EXPECT_EQ(copy.verticalProfile, src.verticalProfile);
+  EXPECT_EQ(copy.horizontalProfile, src.horizontalProfile);
+  EXPECT_EQ(copy.image.data, src.image.data);
+}

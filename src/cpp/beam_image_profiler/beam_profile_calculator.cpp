@@ -208,14 +208,14 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
   }
 
   std::vector<Iteration> its;
-  its.reserve(kMaxIterations);
+  its.reserve(static_cast<size_t>(max_iterations_));
   cv::Mat current = frame;
   std::vector<double> horizontal, vertical;
   bool circular = false;
   double phi0 = 0;
   double theta_sum = 0;
   BeamWidths widths, previous;
-  for (int j = 0; j < kMaxIterations; ++j) {
+  for (int j = 0; j < max_iterations_; ++j) {
     const MomentSums sums = ComputeMomentSums(current);
     if (sums.s == 0) return false;
     const CentralMoments m = Moments(sums);
@@ -245,7 +245,7 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
         std::fabs(widths.dy - previous.dy) < kSettleTolerance)
       break;
     previous = widths;
-    if (j == kMaxIterations - 1) break;
+    if (j == max_iterations_ - 1) break;
 
     // A width below a third of a pixel still gets a window of one column or row.
     const int wcols = std::max(1, static_cast<int>(std::lround(3.0 * widths.dx)));

@@ -44,6 +44,11 @@ class BeamProfileCalculator {
   // The same with the frame's histogram already taken.
   bool Profile(MetaImage &result, bool position_only, const Histogram256 &hist);
 
+  // `max_iterations` caps the window loop (the system uses kMaxIterations;
+  // tests lower it to reach the cap with ordinary beams).
+  explicit BeamProfileCalculator(int max_iterations = kMaxIterations)
+      : max_iterations_(max_iterations < 1 ? 1 : max_iterations) {}
+
   // Iterations the last full profile measured (0 before the first).
   int LastIterationCount() const { return last_iterations_; }
 
@@ -65,6 +70,7 @@ class BeamProfileCalculator {
   static void PowerDensityFigures(const Histogram256 &hist, double clip_level, std::vector<double> &data);
 
  private:
+  int max_iterations_;
   int last_iterations_ = 0;
 };
 
