@@ -8,11 +8,14 @@
 #include <QTextStream>
 #include <QThread>
 #include <QVariant>
+#include <algorithm>
+#include <optional>
 
 #include "beam_data_metatypes.h"
 #include "beam_data_model.h"
 #include "beam_table_schema.h"
 #include "beam_thread_connections.h"
+#include "history_rules.h"
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -234,7 +237,7 @@ bool BeamDataContainer::SetMaximumPageCount(uint64_t pages) {
   auto &s = State();
   // As SQLite does for "PRAGMA max_page_count = 0": the limit stays as it is.
   if (pages == 0) return true;
-  s.limit_pages = pages;
+  s.limit_pages = std::min<uint64_t>(pages, zandel_sdk::kSqliteMaximumPageCount);
   ++s.limit_generation;
   BeamThreadConnection *connection = EnsureConnection();  // applies it to this thread's connection
   if (!connection) return true;
@@ -246,8 +249,12 @@ bool BeamDataContainer::SetMaximumPageCount(uint64_t pages) {
 }
 
 bool BeamDataContainer::SetMaximumSizeBytes(double bytes) {
-  if (!(bytes >= 0)) return false;
-  return SetMaximumPageCount(static_cast<uint64_t>(bytes / static_cast<double>(kPageSize)));
+  const std::optional<uint64_t> pages = zandel_sdk::PagesForBytes(bytes, kPageSize);
+  if (!pages) {
+    qCritical() << "BeamDataContainer::SetMaximumSizeBytes error: refused the size" << bytes;
+    return false;
+  }
+  return SetMaximumPageCount(*pages);
 }
 
 uint64_t BeamDataContainer::ConfiguredMaximumPageCount() {
@@ -367,7 +374,9 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
   return ok;
 }
 
-bool BeamDataContainer::RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end) {
+bool BeamDataContainer::RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end,
+                                   int64_t *removed) {
+  if (removed) *removed = 0;
   if (!CheckName(table, "BeamDataContainer::RemoveRows")) return false;
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
@@ -378,6 +387,7 @@ bool BeamDataContainer::RemoveRows(const QString &table, const QDateTime &start,
     qCritical() << "BeamDataContainer::RemoveRows error:" << q->lastError().text();
     return false;
   }
+  if (removed) *removed = q->numRowsAffected();
   return true;
 }
 

@@ -88,6 +88,8 @@ class BeamDataContainer {
   // connection (true as well while the file is closed: the limit is kept and
   // applied at the next open). SQLite keeps the limit at least at the file's
   // current page count. 0 pages leaves the limit as it is (SQLite's rule).
+  // A negative or non-finite size is refused (false, nothing changes); a
+  // limit above SQLite's largest (0xfffffffe pages) is clamped to it.
   // Any thread.
   static bool SetMaximumPageCount(uint64_t pages);
   static bool SetMaximumSizeBytes(double bytes);
@@ -110,8 +112,9 @@ class BeamDataContainer {
   static bool Insert(std::shared_ptr<zandel_sdk::MetaImage> image, const QString &table, bool store,
                      QSqlError *error);
   // Deletes the rows whose time lies in [start, end]. Returns false on a bad
-  // name or a failed statement.
-  static bool RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end);
+  // name or a failed statement; `removed` receives the number of rows deleted.
+  static bool RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end,
+                         int64_t *removed = nullptr);
   static void DropTableIfEmpty(const QString &table);
   // Drops the table and destroys its model; the caller must have stopped using
   // the model (the profiler switches to its own placeholder first).
