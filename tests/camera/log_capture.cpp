@@ -28,8 +28,12 @@ void LogCapture::Handler(QtMsgType type, const QMessageLogContext &, const QStri
 }
 
 QStringList LogCapture::Lines() const {
+  // A copy of its own: the handler appends on other threads meanwhile.
   std::lock_guard<std::mutex> g(g_lock);
-  return g_lines;
+  QStringList copy;
+  copy.reserve(g_lines.size());
+  for (const QString &l : qAsConst(g_lines)) copy << l;
+  return copy;
 }
 
 int LogCapture::Count(const QString &level, const QString &text) const {
