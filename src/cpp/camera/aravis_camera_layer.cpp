@@ -260,8 +260,12 @@ class AravisDevice : public CameraLayerDevice {
         node_map_(arv_camera_get_device(camera_.get()), control_lock_) {
     ArvDevice *dev = arv_camera_get_device(camera_.get());
     // Emitted on an Aravis thread about 5 s after the camera stops answering.
+    // The handler's data is a reference to the flag that GLib frees with the
+    // closure, so a handler still running while we disconnect touches live memory.
+    auto *flag = new std::shared_ptr<std::atomic<bool>>(lost_);
     control_lost_ = std::make_unique<GSignalConnection>(
-        dev, g_signal_connect(dev, "control-lost", G_CALLBACK(&AravisDevice::OnControlLost), this));
+        dev, g_signal_connect_data(dev, "control-lost", G_CALLBACK(&AravisDevice::OnControlLost), flag,
+                                   &AravisDevice::FreeFlag, GConnectFlags(0)));
     if (arv_camera_is_gv_device(camera_.get())) {
       // As root, Aravis receives through a packet socket, which sees no
       // frame on loopback; the ordinary socket works everywhere.
@@ -277,12 +281,12 @@ class AravisDevice : public CameraLayerDevice {
   }
 
   const std::string &Id() const { return id_; }
-  bool IsConnected() override { return !lost_.load(); }
+  bool IsConnected() override { return !lost_->load(); }
   CameraLayerNodeMap &NodeMap() override { return node_map_; }
   CameraLayerNodeMap &StreamNodeMap() override { return stream_map_; }
 
   void StartStream(int buffer_count) override {
-    if (lost_.load()) throw CameraLayerError("Device connection lost");
+    if (lost_->load()) throw CameraLayerError("Device connection lost");
     if (stream_) throw CameraLayerError("Stream already started");
     std::lock_guard<std::mutex> g(control_lock_);
     GErrorHandle err;
@@ -309,7 +313,7 @@ class AravisDevice : public CameraLayerDevice {
     if (!stream_) throw CameraLayerError("Stream not started");
     ArvStream *s = stream_.get();
     ArvBuffer *buffer = arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
-    if (!buffer) throw CameraLayerError(lost_.load() ? "Device connection lost" : "Image time-out");
+    if (!buffer) throw CameraLayerError(lost_->load() ? "Device connection lost" : "Image time-out");
     if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
       const int status = arv_buffer_get_status(buffer);
       arv_stream_push_buffer(s, buffer);
@@ -325,6 +329,15 @@ class AravisDevice : public CameraLayerDevice {
           arv_stream_push_buffer(s, next);
         }
       }
+    }
+    // The layer hands out 8-bit pixels, rows packed: anything else would be misread.
+    size_t size = 0;
+    arv_buffer_get_image_data(buffer, &size);
+    const size_t needed = static_cast<size_t>(std::max(0, arv_buffer_get_image_width(buffer))) *
+                          static_cast<size_t>(std::max(0, arv_buffer_get_image_height(buffer)));
+    if (arv_buffer_get_image_pixel_format(buffer) != ARV_PIXEL_FORMAT_MONO_8 || size < needed) {
+      arv_stream_push_buffer(s, buffer);
+      throw CameraLayerError("Image is not 8-bit mono");
     }
     return new AravisImage(buffer);
   }
@@ -355,9 +368,10 @@ class AravisDevice : public CameraLayerDevice {
   }
 
  private:
-  static void OnControlLost(ArvDevice *, gpointer self) {
-    static_cast<AravisDevice *>(self)->lost_.store(true);
+  static void OnControlLost(ArvDevice *, gpointer flag) {
+    (*static_cast<std::shared_ptr<std::atomic<bool>> *>(flag))->store(true);
   }
+  static void FreeFlag(gpointer flag, GClosure *) { delete static_cast<std::shared_ptr<std::atomic<bool>> *>(flag); }
 
   GObjectHandle<ArvCamera> camera_;
   std::string id_;
@@ -365,7 +379,7 @@ class AravisDevice : public CameraLayerDevice {
   AravisNodeMap node_map_;
   AravisStreamNodeMap stream_map_;
   GObjectHandle<ArvStream> stream_;  // used by the acquisition thread only
-  std::atomic<bool> lost_{false};
+  std::shared_ptr<std::atomic<bool>> lost_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<GSignalConnection> control_lost_;
 };
 

@@ -4,11 +4,13 @@
 // What this backend adds to Aravis so the layer's contract holds:
 // - the device list has no user-defined name: it is read per device
 //   ("DeviceUserID"), from the open device when we hold it, else by opening
-//   the camera briefly;
+//   the camera briefly; a camera whose description lacks "DeviceUserID",
+//   "DeviceSerialNumber" or "GevMACAddress" answers from its GigE Vision
+//   bootstrap registers;
 // - there is no connection query: the device's "control-lost" signal (on an
 //   Aravis thread) marks it lost;
 // - a pop time-out returns null: mapped to CameraLayerError; incomplete
-//   buffers go straight back to the stream;
+//   buffers, and frames that are not 8-bit mono, go straight back to the stream;
 // - there is no stream node map: a small emulated one holds
 //   "StreamAutoNegotiatePacketSize", "StreamPacketResendEnable" and
 //   "StreamBufferHandlingMode" ("NewestOnly" drains the output queue so the

@@ -122,6 +122,12 @@ void LucidCamera::run() {
     if (!connected_.load() || !device) {
       qCritical().noquote() << "Camera run error: Object has disconnected.";
       is_streaming_.store(false);
+      // A device that is still there would refuse the next start with its
+      // stream left running; a lost one refuses the stop, which is ignored.
+      try {
+        if (device) device->StopStream();
+      } catch (const std::exception &) {
+      }
       emit beforeStreamingFinished();
       emit streamingFailed();
       emit streamingChanged(false);
