@@ -463,9 +463,15 @@ TEST(HistoryStorage, ChunksReleaseTheLockAndOtherThreadsInsertMeanwhile) {
   int hooks = 0;
   bool lock_free = true;
   std::atomic<int64_t> t{100000};
+  int64_t previous_near = 3000;
+  bool bounded = true;
   storage.SetBetweenChunksHook([&] {
     ++hooks;
     lock_free = lock_free && OtherThreadGetsQuery();
+    // No hold removed more than one chunk of a table's rows.
+    const int64_t near_now = Count(path, "SELECT COUNT(*) FROM near");
+    bounded = bounded && previous_near - near_now <= 250;
+    previous_near = near_now;
     // An acquisition thread stores a profile between two chunks.
     std::thread([&] {
       EXPECT_TRUE(BeamDataContainer::Insert(MakeProfile(t.fetch_add(1), 1), "far", true, nullptr));
@@ -474,6 +480,7 @@ TEST(HistoryStorage, ChunksReleaseTheLockAndOtherThreadsInsertMeanwhile) {
   const HistoryRemoval r = storage.RemoveHistory(Ms(1), Ms(2500));
   ASSERT_TRUE(r.done);
   EXPECT_TRUE(lock_free);
+  EXPECT_TRUE(bounded);
   // 2500 rows of each table in chunks of 250: 10 holds of rows, the records.
   EXPECT_EQ(r.lock_holds, 11);
   EXPECT_EQ(hooks, 10);
@@ -563,6 +570,7 @@ TEST(HistoryStorage, ViewCountsMatchAnIndependentCountForEveryChunkSize) {
   for (int chunk : {1, 2, 7, 50, 700, 1000000}) {
     HistoryStorage storage;
     storage.SetChunkRows(chunk);
+    storage.SetChunkPause(std::chrono::microseconds(0));
     for (const auto &range : ranges) {
       storage.UpdateHistoryViewDataCount(Ms(range.first), Ms(range.second));
       EXPECT_EQ(storage.HistoryViewNearDataCount(), raw_count("near", range.first, range.second))

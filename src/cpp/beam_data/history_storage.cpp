@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "beam_data_container.h"
@@ -105,7 +106,13 @@ void HistoryStorage::SetEventRoots(const QString &near_root, const QString &far_
 
 void HistoryStorage::SetBetweenChunksHook(std::function<void()> hook) { between_chunks_ = std::move(hook); }
 
+void HistoryStorage::SetChunkPause(std::chrono::microseconds pause) {
+  chunk_pause_us_ = std::max<int64_t>(0, pause.count());
+}
+
 void HistoryStorage::__BetweenChunks() {
+  const int64_t pause = chunk_pause_us_.load();
+  if (pause > 0) std::this_thread::sleep_for(std::chrono::microseconds(pause));
   if (between_chunks_) between_chunks_();
 }
 

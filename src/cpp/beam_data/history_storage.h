@@ -72,7 +72,8 @@ struct HistoryCountChange {
 class HistoryStorage {
  public:
   // Rows per table and database-lock hold in a removal and in a count.
-  static constexpr int kDefaultChunkRows = 20000;
+  static constexpr int kDefaultChunkRows = 10000;
+  static constexpr std::chrono::microseconds kDefaultChunkPause{1000};
 
   static constexpr const char *kUndefinedErrorMessage =
       "Undefined database error occured. See system log for more details.";
@@ -86,6 +87,10 @@ class HistoryStorage {
   // Rows per lock hold (at least 1). Tests and benchmarks choose it.
   void SetChunkRows(int rows);
   int ChunkRows() const { return chunk_rows_.load(); }
+  // How long a removal or a count leaves the lock free between two holds.
+  // The database lock is not fair: released and taken again at once, it
+  // would go straight back to this thread while an acquisition thread waits.
+  void SetChunkPause(std::chrono::microseconds pause);
   // The event managers' save roots; empty (the default) means the
   // application's own, EventFolders::FieldRoot. GUI thread.
   void SetEventRoots(const QString &near_root, const QString &far_root);
@@ -178,6 +183,7 @@ class HistoryStorage {
   QString __EventRoot(int field) const;
 
   std::atomic<int> chunk_rows_{kDefaultChunkRows};
+  std::atomic<int64_t> chunk_pause_us_{kDefaultChunkPause.count()};
   std::atomic<int> near_count_{0};
   std::atomic<int> far_count_{0};
   std::atomic<bool> full_reported_{false};
