@@ -22,8 +22,7 @@
 #include <string>
 
 #include "camera_layer.h"
-
-Q_DECLARE_METATYPE(cv::Mat)
+#include "cv_mat_metatype.h"
 
 namespace zandel_sdk {
 
