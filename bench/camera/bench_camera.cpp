@@ -30,15 +30,29 @@ bench::BenchOptions FullSensor() {
   return o;
 }
 
+// The near bench camera, connected through the camera system.
+struct ConnectedCamera {
+  explicit ConnectedCamera(const bench::BenchOptions &o)
+      : layer(std::make_shared<bench::BenchCameraLayer>(o)),
+        system([l = layer] { return l; }),
+        cam(std::make_shared<zandel_sdk::LucidCamera>()) {
+    const auto infos = system.GetDeviceInfos();
+    ok = !infos.empty() && system.ConnectDevice(cam, infos[0]);
+  }
+  std::shared_ptr<bench::BenchCameraLayer> layer;
+  zandel_sdk::CameraSystem system;
+  std::shared_ptr<zandel_sdk::LucidCamera> cam;
+  bool ok = false;
+};
+
 void BM_FrameDeliveryOverhead(benchmark::State &state) {
-  auto layer = std::make_shared<bench::BenchCameraLayer>(FullSensor());
-  zandel_sdk::CameraSystem system([layer] { return layer; });
-  auto cam = std::make_shared<zandel_sdk::LucidCamera>();
-  const auto infos = system.GetDeviceInfos();
-  if (infos.empty() || !system.ConnectDevice(cam, infos[0])) {
+  ConnectedCamera c(FullSensor());
+  if (!c.ok) {
     state.SkipWithError("bench camera did not connect");
     return;
   }
+  auto &layer = c.layer;
+  auto &cam = c.cam;
   bench::BenchCamera &hw = layer->Camera(0);
   std::mutex lock;
   std::condition_variable cv;
@@ -84,15 +98,12 @@ void BM_ExposureReadThroughTheLayer(benchmark::State &state) {
   auto o = FullSensor();
   o.frame_width = 256;
   o.frame_height = 192;
-  auto layer = std::make_shared<bench::BenchCameraLayer>(o);
-  zandel_sdk::CameraSystem system([layer] { return layer; });
-  auto cam = std::make_shared<zandel_sdk::LucidCamera>();
-  const auto infos = system.GetDeviceInfos();
-  if (infos.empty() || !system.ConnectDevice(cam, infos[0])) {
+  ConnectedCamera c(o);
+  if (!c.ok) {
     state.SkipWithError("bench camera did not connect");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(cam->GetExposure());
+  for (auto _ : state) benchmark::DoNotOptimize(c.cam->GetExposure());
 }
 BENCHMARK(BM_ExposureReadThroughTheLayer);
 

@@ -169,6 +169,7 @@ TEST(AcquisitionLoop, ALoopThatFindsTheCameraDisconnectedEndsAsAFailure) {
   auto cam = rig.near_cam;
   ASSERT_TRUE(rig.Connect(cam, "BN0001"));
   LogCapture log;
+  SignalRecorder rec(*cam);
   std::atomic<int> frames{0};
   QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
     if (++frames == 2) cam->setConnected(false);
@@ -177,6 +178,10 @@ TEST(AcquisitionLoop, ALoopThatFindsTheCameraDisconnectedEndsAsAFailure) {
   ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
   EXPECT_EQ(log.Count("ERROR", "Camera run error: Object has disconnected."), 1);
   EXPECT_FALSE(cam->isStreaming());
+  const QStringList ev = rec.Events();
+  ASSERT_GE(ev.size(), 3);
+  EXPECT_EQ(ev.mid(ev.size() - 3), (QStringList{"beforeStreamingFinished", "streamingFailed", "streamingChanged(0)"}));
+  EXPECT_FALSE(ev.contains("afterStreamingFinished"));
   // The device stays with the camera system until released; released, the
   // camera connects and streams again.
   EXPECT_TRUE(rig.system->DisconnectDevice(cam));
@@ -184,23 +189,6 @@ TEST(AcquisitionLoop, ALoopThatFindsTheCameraDisconnectedEndsAsAFailure) {
   ASSERT_TRUE(cam->SetStreaming(true));
   ASSERT_TRUE(WaitFor([&] { return frames >= 6; }));
   EXPECT_TRUE(cam->SetStreaming(false));
-}
-
-TEST(AcquisitionLoop, ALoopEndedByADisconnectionEmitsStreamingFailed) {
-  BenchRig rig;
-  auto cam = rig.near_cam;
-  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
-  SignalRecorder rec(*cam);
-  std::atomic<int> frames{0};
-  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
-    if (++frames == 2) cam->setConnected(false);
-  });
-  ASSERT_TRUE(cam->SetStreaming(true));
-  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
-  const QStringList ev = rec.Events();
-  ASSERT_GE(ev.size(), 3);
-  EXPECT_EQ(ev.mid(ev.size() - 3), (QStringList{"beforeStreamingFinished", "streamingFailed", "streamingChanged(0)"}));
-  EXPECT_FALSE(ev.contains("afterStreamingFinished"));
 }
 
 TEST(AcquisitionLoop, RestartWaitsForTheLoopThatIsStillEnding) {
