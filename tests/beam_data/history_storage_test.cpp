@@ -111,8 +111,8 @@ bool OtherThreadGetsQuery(std::chrono::milliseconds bound = std::chrono::millise
   return done.wait_for(bound) == std::future_status::ready;
 }
 
-// Fills "near" with rows 1, 2, 3, ... until the insert fails; returns the
-// error (code 13 expected) and the number of rows stored.
+// Fills "near" with rows first, first + 1, ... until the insert fails;
+// returns the error (code 13 expected) and the last time stored.
 QSqlError FillUntilFull(int64_t first, int64_t *last_stored) {
   QSqlError error;
   *last_stored = first - 1;
@@ -121,6 +121,15 @@ QSqlError FillUntilFull(int64_t first, int64_t *last_stored) {
     *last_stored = t;
   }
   return QSqlError();
+}
+
+// Sets a limit `room` pages over the current size and fills "near" from
+// `first` until SQLite reports the file full.
+QSqlError FillToLimit(HistoryStorage *storage, uint64_t room, int64_t first, int64_t *last_stored) {
+  const double limit = static_cast<double>(BeamDataContainer::GetPageCount() + room) * 4096;
+  if (!storage->SetDatabaseMaximumSizeBytes(limit))
+    return QSqlError("limit refused", "", QSqlError::UnknownError);
+  return FillUntilFull(first, last_stored);
 }
 }  // namespace
 
@@ -678,10 +687,8 @@ TEST(HistoryStorage, AFullDatabaseRemovesTheOldestClosedPeriodOnceThenHasRoom) {
   AddPeriod(100000, 0);     // open: the current period
   AddRows("far", 60000, 60100, 10);
   HistoryStorage storage;
-  ASSERT_TRUE(storage.SetDatabaseMaximumSizeBytes(
-      static_cast<double>(BeamDataContainer::GetPageCount() + 60) * 4096));
   int64_t last = 0;
-  const QSqlError full = FillUntilFull(1, &last);
+  const QSqlError full = FillToLimit(&storage, 60, 1, &last);
   ASSERT_EQ(full.nativeErrorCode(), "13") << full.text().toStdString();
   ASSERT_GT(last, 100);
   ASSERT_LT(last, 50000);  // every stored row lies in the oldest period
@@ -717,10 +724,8 @@ TEST(HistoryStorage, AutoRemovalGoesOnOnlyWhileStillFull) {
   ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(1, 1), "near", true, nullptr));
   AddRows("far", 200000, 200100, 10);
   HistoryStorage storage;
-  ASSERT_TRUE(storage.SetDatabaseMaximumSizeBytes(
-      static_cast<double>(BeamDataContainer::GetPageCount() + 60) * 4096));
   int64_t last = 0;
-  const QSqlError full = FillUntilFull(10, &last);
+  const QSqlError full = FillToLimit(&storage, 60, 10, &last);
   ASSERT_EQ(full.nativeErrorCode(), "13");
   const InsertFailureOutcome o = storage.HandleDatabaseInsertFailure(full, true);
   EXPECT_TRUE(o.message.isEmpty());
@@ -737,10 +742,8 @@ TEST(HistoryStorage, NothingLeftToRemoveTellsTheUserOncePerEpisode) {
   const std::string path = InitializeDatabase();
   AddPeriod(1, 0);  // only the open period
   HistoryStorage storage;
-  ASSERT_TRUE(storage.SetDatabaseMaximumSizeBytes(
-      static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
   int64_t last = 0;
-  const QSqlError full = FillUntilFull(1, &last);
+  const QSqlError full = FillToLimit(&storage, 40, 1, &last);
   ASSERT_EQ(full.nativeErrorCode(), "13");
   const std::string message = "Storage space is full. Remove old records from the database.";
   InsertFailureOutcome o = storage.HandleDatabaseInsertFailure(full, true);
@@ -768,10 +771,8 @@ TEST(HistoryStorage, AutoRemovalOffTellsTheUserAndRemovesNothing) {
   AddPeriod(1, 50000);
   AddPeriod(60000, 0);
   HistoryStorage storage;
-  ASSERT_TRUE(storage.SetDatabaseMaximumSizeBytes(
-      static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
   int64_t last = 0;
-  const QSqlError full = FillUntilFull(1, &last);
+  const QSqlError full = FillToLimit(&storage, 40, 1, &last);
   ASSERT_EQ(full.nativeErrorCode(), "13");
   const InsertFailureOutcome o = storage.HandleDatabaseInsertFailure(full, false);
   EXPECT_EQ(o.message.toStdString(), "Storage space is full. Remove old records from the database.");

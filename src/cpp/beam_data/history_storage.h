@@ -122,11 +122,14 @@ class HistoryStorage {
   // "far", the event rows, the streaming periods and alignment runs lying
   // wholly inside (an open period or run, end before start, never goes), and
   // the event folders named in the range. A range whose start is not earlier
-  // than its end (or with a null end) is refused: critical "Remove history failed
-  // since invalid time." and nothing changes. The rows go in chunks of
-  // ChunkRows per table, each chunk under one hold of the database lock, in
-  // ascending time; the folders are removed after the last hold. Then both
-  // lists are read again. GUI thread (any thread works).
+  // than its end, or with a null end, is refused: critical "Remove history
+  // failed since invalid time." and nothing changes. The rows go in
+  // ascending sub-ranges of at most ChunkRows rows per table, each under one
+  // hold of the database lock, with the lock free for ChunkPause in between;
+  // the periods and runs take one more hold; the folders are removed after
+  // the last hold. Then both lists are read again. Do not call while holding
+  // the database lock (the holds could not be let go). GUI thread (any
+  // thread works).
   HistoryRemoval RemoveHistory(const QDateTime &start, const QDateTime &end);
   // RemoveHistory over the streaming period at `index` of the streaming list
   // (ascending id, as ReloadStreamingHistoryList gives it), with the stored
