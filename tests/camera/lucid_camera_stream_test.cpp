@@ -284,3 +284,61 @@ TEST(AcquisitionLoop, DestroyingAStreamingCameraEndsItsThreadFirst) {
 
 }  // namespace
 }  // namespace camera_test
+
+namespace camera_test {
+namespace {
+
+// Both bench cameras at once, as the application runs them: listed by name,
+// connected, configured, each streaming on its own time-critical thread at
+// its own rate, and each seeing its own field's beam.
+TEST(AcquisitionLoop, NearAndFarStreamTogetherOnTheirOwnThreads) {
+  BenchRig rig;
+  ASSERT_TRUE(rig.Connect(rig.near_cam, "BN0001"));
+  ASSERT_TRUE(rig.Connect(rig.far_cam, "BN0002"));
+  EXPECT_EQ(rig.near_cam->GetUserName(), "NearField");
+  EXPECT_EQ(rig.far_cam->GetUserName(), "FarField");
+  rig.near_cam->SetFrameRate(10.0);
+  rig.far_cam->SetFrameRate(5.0);
+  struct Seen {
+    std::atomic<int> frames{0};
+    std::atomic<bool> own_thread{true};
+    std::atomic<bool> time_critical{true};
+    std::atomic<double> cx{0}, cy{0};
+  } seen[2];
+  for (int i = 0; i < 2; ++i) {
+    LucidCamera *cam = i == 0 ? rig.near_cam.get() : rig.far_cam.get();
+    QObject::connect(cam, &LucidCamera::frameGrabbed, [cam, s = &seen[i]](cv::Mat m) {
+      if (QThread::currentThread() != cam) s->own_thread = false;
+      if (QThread::currentThread()->priority() != QThread::TimeCriticalPriority) s->time_critical = false;
+      // Centroid above the background, to find the beam's field.
+      double sum = 0, sx = 0, sy = 0;
+      for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) {
+          const double v = std::max(0, m.at<uint8_t>(y, x) - 20);
+          sum += v;
+          sx += v * x;
+          sy += v * y;
+        }
+      if (sum > 0) {
+        s->cx = sx / sum;
+        s->cy = sy / sum;
+      }
+      ++s->frames;
+    });
+  }
+  ASSERT_TRUE(rig.near_cam->SetStreaming(true));
+  ASSERT_TRUE(rig.far_cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return seen[0].frames >= 10 && seen[1].frames >= 10; }));
+  EXPECT_TRUE(rig.near_cam->SetStreaming(false));
+  EXPECT_TRUE(rig.far_cam->SetStreaming(false));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(seen[i].own_thread) << i;
+    EXPECT_TRUE(seen[i].time_critical) << i;
+  }
+  // The rig's optics put the near beam 20 px left of centre and the far beam 15 px right.
+  EXPECT_LT(seen[0].cx.load(), 128.0 - 10);
+  EXPECT_GT(seen[1].cx.load(), 128.0 + 8);
+}
+
+}  // namespace
+}  // namespace camera_test
