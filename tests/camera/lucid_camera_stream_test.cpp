@@ -342,3 +342,41 @@ TEST(AcquisitionLoop, NearAndFarStreamTogetherOnTheirOwnThreads) {
 
 }  // namespace
 }  // namespace camera_test
+
+namespace camera_test {
+namespace {
+
+TEST(AcquisitionLoop, AReceiverMayStopTheStreamFromInsideTheLoop) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  std::atomic<int> frames{0};
+  std::atomic<bool> stop_result{false};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
+    // On the acquisition thread: it cannot wait for itself, so it only clears the flag.
+    if (++frames == 3) stop_result = cam->SetStreaming(false);
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
+  EXPECT_TRUE(stop_result);
+  EXPECT_EQ(frames.load(), 3);
+}
+
+TEST(AcquisitionLoop, AReceiverThatThrowsIsLoggedAndItsBufferComesBack) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  std::atomic<int> frames{0};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
+    if (++frames <= 25) throw std::runtime_error("receiver failed");
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  // More frames than the stream has buffers: every failed frame's buffer was requeued.
+  ASSERT_TRUE(WaitFor([&] { return frames >= 30; }));
+  EXPECT_TRUE(cam->SetStreaming(false));
+  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: receiver failed"), 25);
+}
+
+}  // namespace
+}  // namespace camera_test
