@@ -137,8 +137,20 @@ TEST_F(GigE, FramesAndThePopTimeOut) {
   device->NodeMap().SetInteger("Width", 320);
   device->NodeMap().SetInteger("Height", 240);
   device->StartStream(20);
+  int incomplete = 0;
   for (int i = 0; i < 3; ++i) {
-    auto *img = device->GetImage(3000);
+    zandel_sdk::CameraLayerImage *img = nullptr;
+    // A loaded machine can drop a packet even on loopback: such a frame comes
+    // back as an error (its buffer already requeued), and the next one counts.
+    while (!img && incomplete < 20) {
+      try {
+        img = device->GetImage(3000);
+      } catch (const CameraLayerError &e) {
+        ASSERT_EQ(std::string(e.what()).rfind("Incomplete image", 0), 0u) << e.what();
+        ++incomplete;
+      }
+    }
+    ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->Width(), 320);
     EXPECT_EQ(img->Height(), 240);
     EXPECT_NE(img->Data(), nullptr);

@@ -362,6 +362,24 @@ TEST(AcquisitionLoop, AReceiverMayStopTheStreamFromInsideTheLoop) {
   EXPECT_EQ(frames.load(), 3);
 }
 
+TEST(AcquisitionLoop, DisconnectFromInsideTheLoopIsRefused) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  LogCapture log;
+  std::atomic<int> frames{0};
+  std::atomic<bool> result{true};
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat) {
+    if (++frames == 2) result = rig.system->DisconnectDevice(cam);
+  });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 4; }));
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(cam->connected());
+  EXPECT_EQ(log.Count("ERROR", "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread"), 1);
+  EXPECT_TRUE(rig.system->DisconnectDevice(cam));
+}
+
 TEST(AcquisitionLoop, AReceiverThatThrowsIsLoggedAndItsBufferComesBack) {
   BenchRig rig;
   auto cam = rig.near_cam;

@@ -35,6 +35,8 @@ TEST(NodeAccessRace, ReadsWhileTheBusyThreadDisconnects) {
   });
   int reads = 0;
   while (!done) {
+    // A start requested on the GUI thread while the busy-work thread disconnects.
+    if (reads % 16 == 0) cam->SetStreaming(true);
     cam->GetExposure();
     cam->GetUserName();
     cam->GetPtpStatus();

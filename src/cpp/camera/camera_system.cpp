@@ -1,6 +1,7 @@
 #include "camera_system.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QtQml/qqml.h>
 #include <algorithm>
 
@@ -110,6 +111,14 @@ void CameraSystem::__StopAcquisition(LucidCamera &camera) {
 
 bool CameraSystem::DisconnectDevice(std::shared_ptr<LucidCamera> camera) {
   if (!camera) return false;
+  if (QThread::currentThread() == camera.get()) {
+    // A receiver inside the loop: the loop would go on with a destroyed device.
+    qCritical().noquote() << "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread";
+    return false;
+  }
+  // No stream may start between the stop and the destruction below (a start
+  // on the GUI thread while the busy-work thread disconnects).
+  std::lock_guard<std::mutex> streaming(camera->streaming_lock_);
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (!system_) return false;

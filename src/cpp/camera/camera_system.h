@@ -4,9 +4,11 @@
 // hands it to a LucidCamera, and destroys it again on disconnection.
 //
 // Threads: GUI thread and busy-work thread (reconnection), possibly at the
-// same time (the selection dialog lists every second). `lock_` guards the
-// layer's system calls and `devices`; it is never held while waiting for an
-// acquisition thread or while a camera announces its values.
+// same time (the selection dialog lists every second); never a camera's own
+// acquisition thread. `lock_` guards the layer's system calls and `devices`;
+// it is never held while waiting for an acquisition thread or while a camera
+// announces its values. Lock order: a camera's streaming lock, then `lock_`,
+// then the camera's device lock.
 #include <QList>
 #include <functional>
 #include <memory>
