@@ -131,8 +131,8 @@ TEST(BenchRenderer, FlatTopIsFlatInsideItsRadiusAndDarkOutside) {
   std::vector<uint8_t> f(64 * 64);
   r.Render(f.data(), 0, 0, 64, 64, 32, 32, 120, 1);
   EXPECT_EQ(f[32 * 64 + 32], 120);
-  EXPECT_EQ(f[32 * 64 + 32 + 9], 120);   // r = 9 < 10
-  EXPECT_EQ(f[32 * 64 + 32 + 12], 0);    // r = 12 > 10.5
+  EXPECT_EQ(f[32 * 64 + 32 + 9], 120);  // r = 9 < 10
+  EXPECT_EQ(f[32 * 64 + 32 + 12], 0);   // r = 12 > 10.5
   // Area of the disc: pi r^2 (the soft edge ramps over one pixel around r).
   const Moments m = Centroid(f.data(), 64, 64, 0);
   EXPECT_NEAR(m.sum / 120, M_PI * 10 * 10, 0.01 * M_PI * 100);

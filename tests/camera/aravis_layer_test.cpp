@@ -3,9 +3,8 @@
 // has only loopback (no discovery broadcast leaves this machine). Every test
 // runs as its own process: it enters its own namespace and starts its own
 // fake camera.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,7 +46,8 @@ bool WaitFor(F cond, int timeout_ms) {
 class GigE : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kFakeCamera, X_OK) != 0) GTEST_SKIP() << "arv-fake-gv-camera-0.8 is not installed (aravis-tools)";
+    if (::access(kFakeCamera, X_OK) != 0)
+      GTEST_SKIP() << "arv-fake-gv-camera-0.8 is not installed (aravis-tools)";
     const std::string why = EnterLoopbackOnlyNetworkNamespace();
     if (!why.empty()) GTEST_SKIP() << "no loopback-only network namespace: " << why;
     StartFakeCamera();

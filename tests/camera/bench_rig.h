@@ -17,7 +17,9 @@ struct BenchRig {
   explicit BenchRig(bench::BenchOptions options = SmallBenchOptions());
   ~BenchRig();
 
-  static bench::BenchOptions SmallOptions(int width = 256, int height = 192) { return SmallBenchOptions(width, height); }
+  static bench::BenchOptions SmallOptions(int width = 256, int height = 192) {
+    return SmallBenchOptions(width, height);
+  }
 
   // Connects camera to the listed device of the given serial number.
   bool Connect(const std::shared_ptr<zandel_sdk::LucidCamera> &camera, const std::string &serial);

@@ -60,7 +60,8 @@ TEST(CameraSystem, NoCameraGivesAnEmptyList) {
 
 TEST(CameraSystem, AFailedOpenBehavesAsNoCamera) {
   LogCapture log;
-  CameraSystem system([]() -> std::shared_ptr<zandel_sdk::CameraLayer> { throw std::runtime_error("no driver"); });
+  CameraSystem system(
+      []() -> std::shared_ptr<zandel_sdk::CameraLayer> { throw std::runtime_error("no driver"); });
   EXPECT_FALSE(system.IsOpen());
   EXPECT_EQ(log.Count("ERROR", "\nStandard exception thrown: no driver"), 1);
   EXPECT_TRUE(system.GetDeviceInfos().empty());

@@ -17,11 +17,18 @@ LogCapture::~LogCapture() { qInstallMessageHandler(previous_); }
 void LogCapture::Handler(QtMsgType type, const QMessageLogContext &, const QString &msg) {
   const char *level = "DEBUG";
   switch (type) {
-    case QtInfoMsg: level = "INFO"; break;
-    case QtWarningMsg: level = "WARNING"; break;
+    case QtInfoMsg:
+      level = "INFO";
+      break;
+    case QtWarningMsg:
+      level = "WARNING";
+      break;
     case QtCriticalMsg:
-    case QtFatalMsg: level = "ERROR"; break;
-    default: break;
+    case QtFatalMsg:
+      level = "ERROR";
+      break;
+    default:
+      break;
   }
   std::lock_guard<std::mutex> g(g_lock);
   g_lines << QString("%1: %2").arg(level, msg);

@@ -123,7 +123,8 @@ const NodeCase kCases[] = {
      [](Fixture &f) {
        EXPECT_TRUE(f.rec->Events().isEmpty());
        EXPECT_DOUBLE_EQ(f.Nodes().GetFloat("AcquisitionFrameRate"), kMaxRate);
-       EXPECT_EQ(f.log.Count("WARNING", "SetFrameRate warning: When trigger mode, ptp fps is not writable."), 1);
+       EXPECT_EQ(f.log.Count("WARNING", "SetFrameRate warning: When trigger mode, ptp fps is not writable."),
+                 1);
      }},
     {"FrameRateInPtpSyncSetsSyncRateBelow",
      [](Fixture &f) {
@@ -192,7 +193,8 @@ const NodeCase kCases[] = {
        EXPECT_EQ(f.Nodes().GetString("TriggerMode"), "Off");
        EXPECT_TRUE(f.rec->Events().isEmpty());
      }},
-    {"TriggerModeOffWhenOffReturnsFalse", Nothing, [](Fixture &f) { EXPECT_FALSE(f.cam->SetTriggerMode(false)); },
+    {"TriggerModeOffWhenOffReturnsFalse", Nothing,
+     [](Fixture &f) { EXPECT_FALSE(f.cam->SetTriggerMode(false)); },
      [](Fixture &f) { EXPECT_TRUE(f.rec->Events().isEmpty()); }},
     {"TriggerModeWithPtpSwitchesStartMode",
      [](Fixture &f) {
@@ -210,7 +212,8 @@ const NodeCase kCases[] = {
        EXPECT_EQ(f.Nodes().GetString("AcquisitionStartMode"), "PTPSync");
        EXPECT_EQ(f.rec->Events(), (QStringList{"triggerModeChanged(1)", "triggerModeChanged(0)"}));
      }},
-    {"TriggerSourceWritten", Nothing, [](Fixture &f) { f.cam->SetTriggerSource(LucidCamera::TRIGGERSOURCE_LINE2); },
+    {"TriggerSourceWritten", Nothing,
+     [](Fixture &f) { f.cam->SetTriggerSource(LucidCamera::TRIGGERSOURCE_LINE2); },
      [](Fixture &f) {
        EXPECT_EQ(f.Nodes().GetString("TriggerSource"), "Line2");
        EXPECT_EQ(f.cam->GetTriggerSource(), LucidCamera::TRIGGERSOURCE_LINE2);
@@ -297,8 +300,12 @@ const NodeCase kCases[] = {
        EXPECT_DOUBLE_EQ(f.cam->GetMaxFrameRate(), kMaxRate);
      },
      [](Fixture &f) {
-       EXPECT_EQ(f.log.Count("WARNING", "Camera GetMinFrameRate warning: When trigger mode, ptp fps is not readable."), 1);
-       EXPECT_EQ(f.log.Count("WARNING", "Camera GetMaxFrameRate warning: When trigger mode, ptp fps is not readable."), 1);
+       EXPECT_EQ(f.log.Count("WARNING",
+                             "Camera GetMinFrameRate warning: When trigger mode, ptp fps is not readable."),
+                 1);
+       EXPECT_EQ(f.log.Count("WARNING",
+                             "Camera GetMaxFrameRate warning: When trigger mode, ptp fps is not readable."),
+                 1);
      }},
     {"PacketSizeAndDelays", Nothing,
      [](Fixture &f) {
@@ -340,7 +347,9 @@ const NodeCase kCases[] = {
        EXPECT_EQ(f.cam->GetUserName(), "NearField");
      }},
     {"SoftwareTriggerNeedsTriggerMode", Nothing, [](Fixture &f) { f.cam->SoftwareTrigger(); },
-     [](Fixture &f) { EXPECT_EQ(f.log.CountContaining("ERROR", "Camera ExecuteNode 'TriggerSoftware' failed"), 1); }},
+     [](Fixture &f) {
+       EXPECT_EQ(f.log.CountContaining("ERROR", "Camera ExecuteNode 'TriggerSoftware' failed"), 1);
+     }},
     {"SoftwareTriggerInTriggerMode",
      [](Fixture &f) {
        f.cam->SetTriggerMode(true);
@@ -354,7 +363,8 @@ const NodeCase kCases[] = {
        f.cam->DeviceReset();
      },
      [](Fixture &f) { EXPECT_EQ(f.rec->Events(), QStringList{"deviceLostExceptionThrown()"}); }},
-    {"DeviceResetAnnouncesLossWhenTheCommandFails", [](Fixture &f) { f.rig.layer->Camera(0).RemoveNode("DeviceReset"); },
+    {"DeviceResetAnnouncesLossWhenTheCommandFails",
+     [](Fixture &f) { f.rig.layer->Camera(0).RemoveNode("DeviceReset"); },
      [](Fixture &f) { f.cam->DeviceReset(); },
      [](Fixture &f) {
        EXPECT_EQ(f.rec->Events(), QStringList{"deviceLostExceptionThrown()"});
@@ -379,7 +389,9 @@ TEST_P(NodeAccess, ThroughTheLayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Camera, NodeAccess, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<NodeCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<NodeCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(NodeAccessSensor, ZoomRoiCentresAStepOfTheMinimumWidth) {
   BenchRig rig(BenchRig::SmallOptions(2448, 2048));
@@ -500,13 +512,16 @@ TEST(NodeAccessErrors, EveryGetterGivesItsDefaultWhileDisconnectedWithoutMessage
       {"MaxOffsetY", [](LucidCamera &c) { return QVariant(c.GetMaxOffsetY()); }, QVariant(0)},
       {"TriggerSource", [](LucidCamera &c) { return QVariant(c.GetTriggerSource()); }, QVariant(-1)},
       {"TriggerActivation", [](LucidCamera &c) { return QVariant(c.GetTriggerActivation()); }, QVariant(-1)},
-      {"AcquisitionStartMode", [](LucidCamera &c) { return QVariant(c.GetAcquisitionStartMode()); }, QVariant(-1)},
+      {"AcquisitionStartMode", [](LucidCamera &c) { return QVariant(c.GetAcquisitionStartMode()); },
+       QVariant(-1)},
       {"PtpEnable", [](LucidCamera &c) { return QVariant(c.GetPtpEnable()); }, QVariant(false)},
       {"PtpStatus", [](LucidCamera &c) { return QVariant(c.GetPtpStatus()); }, QVariant(QString())},
       {"PacketSize", [](LucidCamera &c) { return QVariant(c.GetStreamChannelPacketSize()); }, QVariant(0)},
       {"PacketDelay", [](LucidCamera &c) { return QVariant(c.GetStreamChannelPacketDelay()); }, QVariant(0)},
-      {"FrameDelay", [](LucidCamera &c) { return QVariant(c.GetStreamChannelFrameTransmissionDelay()); }, QVariant(0)},
-      {"PhysicalPixelSize", [](LucidCamera &c) { return QVariant(c.GetPhysicalPixelSize()); }, QVariant(2.74)},
+      {"FrameDelay", [](LucidCamera &c) { return QVariant(c.GetStreamChannelFrameTransmissionDelay()); },
+       QVariant(0)},
+      {"PhysicalPixelSize", [](LucidCamera &c) { return QVariant(c.GetPhysicalPixelSize()); },
+       QVariant(2.74)},
       {"IsStreaming", [](LucidCamera &c) { return QVariant(c.GetIsStreaming()); }, QVariant(false)},
   };
   for (const auto &g : getters) EXPECT_EQ(g.get(cam), g.expected) << g.name;
@@ -520,8 +535,8 @@ TEST(NodeAccessErrors, SettersWhileDisconnectedWriteNothingButStillAnnounce) {
   cam.SetGain(3);
   cam.SetWidth(500);
   cam.SetUserName("NF");
-  EXPECT_EQ(rec.Events(),
-            (QStringList{"exposureChanged(0)", "gainChanged(0)", "roiWidthChanged(0)", "userNameChanged(NF)"}));
+  EXPECT_EQ(rec.Events(), (QStringList{"exposureChanged(0)", "gainChanged(0)", "roiWidthChanged(0)",
+                                       "userNameChanged(NF)"}));
 }
 
 }  // namespace

@@ -67,12 +67,15 @@ TEST(AcquisitionLoop, SignalsBracketTheStreamAndLogTheSettingsOnce) {
   ASSERT_TRUE(WaitFor([&] { return frames >= 3; }));
   EXPECT_TRUE(cam->SetStreaming(false));
   EXPECT_FALSE(cam->isRunning());
-  EXPECT_EQ(rec.Events(), (QStringList{"beforeStreamingStarted", "streamingChanged(1)", "beforeStreamingFinished",
-                                       "afterStreamingFinished", "streamingChanged(0)"}));
+  EXPECT_EQ(rec.Events(),
+            (QStringList{"beforeStreamingStarted", "streamingChanged(1)", "beforeStreamingFinished",
+                         "afterStreamingFinished", "streamingChanged(0)"}));
   ASSERT_EQ(log.CountContaining("INFO", "[Start Stream - NearField]"), 1);
   const QString expected =
-      "INFO: \n[Start Stream - NearField] \n PTP enable=false \n PTP status=Disabled \n Acquisition start mode=0"
-      " \n Acquisition frame rate=10 \n PTP sync frame rate=-1 \n Trigger mode=false \n Packet resend enable=true"
+      "INFO: \n[Start Stream - NearField] \n PTP enable=false \n PTP status=Disabled \n Acquisition start "
+      "mode=0"
+      " \n Acquisition frame rate=10 \n PTP sync frame rate=-1 \n Trigger mode=false \n Packet resend "
+      "enable=true"
       " \n Auto negotiate packet size=true \n Packet size=1500 \n Stream channel packet delay=0"
       " \n Stream channel frame transmission delay=0 \n Link throughput reserve=10 \n";
   EXPECT_TRUE(log.Lines().contains(expected)) << log.Lines().join("|").toStdString();
@@ -90,12 +93,16 @@ TEST(AcquisitionLoop, SetStreamingRefusals) {
   EXPECT_FALSE(cam->SetStreaming(true));  // already streaming
   EXPECT_TRUE(cam->isRunning());
   EXPECT_FALSE(cam->SetTriggerMode(true));
-  EXPECT_EQ(log.Count("ERROR", "Camera::SetTriggerMode error: Cannot change trigger mode when camera is streaming."), 1);
+  EXPECT_EQ(log.Count("ERROR",
+                      "Camera::SetTriggerMode error: Cannot change trigger mode when camera is streaming."),
+            1);
   cam->SetPixelFormat(1);
   EXPECT_EQ(log.Count("ERROR", "Cannot change pixel format in streaming mode."), 1);
   // The sensor refuses a new size while it streams; the refusal is logged.
   cam->SetWidth(64);
-  EXPECT_EQ(log.CountContaining("ERROR", "Camera SetNodeValue 'Width' failed: Node Width is locked while streaming"), 1);
+  EXPECT_EQ(log.CountContaining("ERROR",
+                                "Camera SetNodeValue 'Width' failed: Node Width is locked while streaming"),
+            1);
   EXPECT_TRUE(cam->SetStreaming(false));
 }
 
@@ -149,7 +156,8 @@ TEST(AcquisitionLoop, LossWhileStreamingIsAnnouncedOnceAndTheCameraConnectsAgain
   EXPECT_FALSE(cam->isStreaming());
   const QStringList ev = rec.Events();
   ASSERT_GE(ev.size(), 3);
-  EXPECT_EQ(ev.mid(ev.size() - 3), (QStringList{"beforeStreamingFinished", "afterStreamingFinished", "streamingChanged(0)"}));
+  EXPECT_EQ(ev.mid(ev.size() - 3),
+            (QStringList{"beforeStreamingFinished", "afterStreamingFinished", "streamingChanged(0)"}));
   EXPECT_TRUE(ev.contains("connectedChanged(0)"));
 
   // The application's loss handler: release, then connect again when the camera is back.
@@ -180,7 +188,8 @@ TEST(AcquisitionLoop, ALoopThatFindsTheCameraDisconnectedEndsAsAFailure) {
   EXPECT_FALSE(cam->isStreaming());
   const QStringList ev = rec.Events();
   ASSERT_GE(ev.size(), 3);
-  EXPECT_EQ(ev.mid(ev.size() - 3), (QStringList{"beforeStreamingFinished", "streamingFailed", "streamingChanged(0)"}));
+  EXPECT_EQ(ev.mid(ev.size() - 3),
+            (QStringList{"beforeStreamingFinished", "streamingFailed", "streamingChanged(0)"}));
   EXPECT_FALSE(ev.contains("afterStreamingFinished"));
   // The device stays with the camera system until released; released, the
   // camera connects and streams again.
@@ -231,7 +240,8 @@ TEST(AcquisitionLoop, StreamStartThatThrowsIsAFailedStart) {
   EXPECT_FALSE(cam->SetStreaming(true));
   EXPECT_FALSE(cam->isStreaming());
   EXPECT_FALSE(cam->isRunning());
-  EXPECT_EQ(log.Count("ERROR", "LucidCamera::SetStreaming error: stream start failed: Stream start refused"), 1);
+  EXPECT_EQ(log.Count("ERROR", "LucidCamera::SetStreaming error: stream start failed: Stream start refused"),
+            1);
   EXPECT_TRUE(rec.Events().isEmpty());
   EXPECT_TRUE(cam->SetStreaming(true));
   EXPECT_TRUE(cam->SetStreaming(false));
@@ -376,7 +386,9 @@ TEST(AcquisitionLoop, DisconnectFromInsideTheLoopIsRefused) {
   ASSERT_TRUE(WaitFor([&] { return frames >= 4; }));
   EXPECT_FALSE(result);
   EXPECT_TRUE(cam->connected());
-  EXPECT_EQ(log.Count("ERROR", "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread"), 1);
+  EXPECT_EQ(log.Count("ERROR",
+                      "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread"),
+            1);
   EXPECT_TRUE(rig.system->DisconnectDevice(cam));
 }
 

@@ -12,9 +12,12 @@ SignalRecorder::SignalRecorder(LucidCamera &c) {
   // end with the recorder (signals come from the acquisition thread too).
   const auto d = Qt::DirectConnection;
   QObject *x = &context_;
-  QObject::connect(&c, &LucidCamera::exposureChanged, x, [this](double v) { Add("exposureChanged(" + N(v) + ")"); }, d);
-  QObject::connect(&c, &LucidCamera::gainChanged, x, [this](double v) { Add("gainChanged(" + N(v) + ")"); }, d);
-  QObject::connect(&c, &LucidCamera::fpsChanged, x, [this](double v) { Add("fpsChanged(" + N(v) + ")"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::exposureChanged, x, [this](double v) { Add("exposureChanged(" + N(v) + ")"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::gainChanged, x, [this](double v) { Add("gainChanged(" + N(v) + ")"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::fpsChanged, x, [this](double v) { Add("fpsChanged(" + N(v) + ")"); }, d);
   QObject::connect(
       &c, &LucidCamera::exposureRangeChanged, x,
       [this](double a, double b) { Add("exposureRangeChanged(" + N(a) + "," + N(b) + ")"); }, d);
@@ -24,31 +27,42 @@ SignalRecorder::SignalRecorder(LucidCamera &c) {
   QObject::connect(
       &c, &LucidCamera::fpsRangeChanged, x,
       [this](double a, double b) { Add("fpsRangeChanged(" + N(a) + "," + N(b) + ")"); }, d);
-  QObject::connect(&c, &LucidCamera::roiWidthChanged, x, [this](int v) { Add("roiWidthChanged(" + N(v) + ")"); }, d);
-  QObject::connect(&c, &LucidCamera::roiHeightChanged, x, [this](int v) { Add("roiHeightChanged(" + N(v) + ")"); }, d);
   QObject::connect(
-      &c, &LucidCamera::streamingChanged, x, [this](bool v) { Add(QString("streamingChanged(%1)").arg(v)); }, d);
+      &c, &LucidCamera::roiWidthChanged, x, [this](int v) { Add("roiWidthChanged(" + N(v) + ")"); }, d);
   QObject::connect(
-      &c, &LucidCamera::triggerModeChanged, x, [this](bool v) { Add(QString("triggerModeChanged(%1)").arg(v)); }, d);
+      &c, &LucidCamera::roiHeightChanged, x, [this](int v) { Add("roiHeightChanged(" + N(v) + ")"); }, d);
   QObject::connect(
-      &c, &LucidCamera::triggerSourceChanged, x, [this](int v) { Add("triggerSourceChanged(" + N(v) + ")"); }, d);
-  QObject::connect(
-      &c, &LucidCamera::triggerActivationChanged, x, [this](int v) { Add("triggerActivationChanged(" + N(v) + ")"); },
+      &c, &LucidCamera::streamingChanged, x, [this](bool v) { Add(QString("streamingChanged(%1)").arg(v)); },
       d);
   QObject::connect(
-      &c, &LucidCamera::userNameChanged, x, [this](const QString &v) { Add("userNameChanged(" + v + ")"); }, d);
+      &c, &LucidCamera::triggerModeChanged, x,
+      [this](bool v) { Add(QString("triggerModeChanged(%1)").arg(v)); }, d);
+  QObject::connect(
+      &c, &LucidCamera::triggerSourceChanged, x, [this](int v) { Add("triggerSourceChanged(" + N(v) + ")"); },
+      d);
+  QObject::connect(
+      &c, &LucidCamera::triggerActivationChanged, x,
+      [this](int v) { Add("triggerActivationChanged(" + N(v) + ")"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::userNameChanged, x, [this](const QString &v) { Add("userNameChanged(" + v + ")"); },
+      d);
   QObject::connect(
       &c, &LucidCamera::physicalPixelSizeChanged, x,
       [this](double v) { Add("physicalPixelSizeChanged(" + N(v) + ")"); }, d);
   QObject::connect(
-      &c, &LucidCamera::connectedChanged, x, [this](bool v) { Add(QString("connectedChanged(%1)").arg(v)); }, d);
+      &c, &LucidCamera::connectedChanged, x, [this](bool v) { Add(QString("connectedChanged(%1)").arg(v)); },
+      d);
   QObject::connect(
       &c, &LucidCamera::deviceLostExceptionThrown, x,
       [this](const QString &v) { Add("deviceLostExceptionThrown(" + v + ")"); }, d);
-  QObject::connect(&c, &LucidCamera::beforeStreamingStarted, x, [this] { Add("beforeStreamingStarted"); }, d);
-  QObject::connect(&c, &LucidCamera::beforeStreamingFinished, x, [this] { Add("beforeStreamingFinished"); }, d);
-  QObject::connect(&c, &LucidCamera::afterStreamingFinished, x, [this] { Add("afterStreamingFinished"); }, d);
-  QObject::connect(&c, &LucidCamera::streamingFailed, x, [this] { Add("streamingFailed"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::beforeStreamingStarted, x, [this] { Add("beforeStreamingStarted"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::beforeStreamingFinished, x, [this] { Add("beforeStreamingFinished"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::afterStreamingFinished, x, [this] { Add("afterStreamingFinished"); }, d);
+  QObject::connect(
+      &c, &LucidCamera::streamingFailed, x, [this] { Add("streamingFailed"); }, d);
 }
 
 void SignalRecorder::Add(const QString &e) {

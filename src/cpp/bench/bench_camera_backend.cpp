@@ -15,12 +15,14 @@ std::string SelectedCameraBackend(const std::string &setting) {
   }
   if (name.empty() || name == "bench") return "bench";
   if (name == "gige") return "gige";
-  qWarning().noquote() << QString("SelectedCameraBackend error: unknown camera backend \"%1\", using the bench")
+  qWarning().noquote() << QString(
+                              "SelectedCameraBackend error: unknown camera backend \"%1\", using the bench")
                               .arg(QString::fromStdString(name));
   return "bench";
 }
 
-std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend, const BenchOptions &options) {
+std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend,
+                                                         const BenchOptions &options) {
   if (backend == "gige") return std::make_shared<zandel_sdk::AravisCameraLayer>();
   return std::make_shared<BenchCameraLayer>(options);
 }

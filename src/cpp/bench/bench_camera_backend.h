@@ -19,6 +19,7 @@ std::string SelectedCameraBackend(const std::string &setting = {});
 //   CameraSystem system([&] { return bench::OpenCameraLayer(name, options); });
 // The application keeps a bench layer (std::dynamic_pointer_cast) to plug in
 // the mount emulator's counters with SetCounterSource.
-std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend, const BenchOptions &options = {});
+std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend,
+                                                         const BenchOptions &options = {});
 
 }  // namespace bench

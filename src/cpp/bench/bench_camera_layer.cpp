@@ -25,7 +25,8 @@ struct BenchWorld {
 namespace {
 
 int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -180,7 +181,9 @@ class BenchCameraDevice : public CameraLayerDevice {
   class Map : public CameraLayerNodeMap {
    public:
     Map(BenchCameraDevice &d, bool stream) : d_(d), stream_(stream) {}
-    double GetFloat(const std::string &n) override { return Do([&](BenchNodeMap &m) { return m.GetFloat(n); }); }
+    double GetFloat(const std::string &n) override {
+      return Do([&](BenchNodeMap &m) { return m.GetFloat(n); });
+    }
     double GetFloatMin(const std::string &n) override {
       return Do([&](BenchNodeMap &m) { return m.GetFloatMin(n); });
     }
@@ -208,7 +211,9 @@ class BenchCameraDevice : public CameraLayerDevice {
         return 0;
       });
     }
-    bool GetBool(const std::string &n) override { return Do([&](BenchNodeMap &m) { return m.GetBool(n); }); }
+    bool GetBool(const std::string &n) override {
+      return Do([&](BenchNodeMap &m) { return m.GetBool(n); });
+    }
     void SetBool(const std::string &n, bool v) override {
       Do([&](BenchNodeMap &m) {
         m.SetBool(n, v, d_.camera_.world_->clock->NowNs());
@@ -371,10 +376,11 @@ BenchCameraLayer::BenchCameraLayer(BenchOptions options) : options_(std::move(op
   world_->clock = options_.clock;
   world_->seed = options_.seed;
   world_->optics.SetParameters(options_.optics);
-  world_->renderer =
-      std::make_shared<BeamRenderer>(options_.frame_width, options_.frame_height, options_.seed, options_.beam);
+  world_->renderer = std::make_shared<BeamRenderer>(options_.frame_width, options_.frame_height,
+                                                    options_.seed, options_.beam);
   for (size_t i = 0; i < options_.cameras.size(); ++i)
-    cameras_.push_back(std::make_unique<BenchCamera>(options_.cameras[i], static_cast<int>(i), options_, world_));
+    cameras_.push_back(
+        std::make_unique<BenchCamera>(options_.cameras[i], static_cast<int>(i), options_, world_));
 }
 
 BenchCameraLayer::~BenchCameraLayer() {
@@ -466,7 +472,8 @@ OpticsParameters BenchCameraLayer::GetOpticsParameters() const {
 }
 
 void BenchCameraLayer::SetBeamParameters(const BeamParameters &beam) {
-  auto renderer = std::make_shared<BeamRenderer>(options_.frame_width, options_.frame_height, options_.seed, beam);
+  auto renderer =
+      std::make_shared<BeamRenderer>(options_.frame_width, options_.frame_height, options_.seed, beam);
   std::lock_guard<std::mutex> g(world_->lock);
   world_->renderer = std::move(renderer);
 }

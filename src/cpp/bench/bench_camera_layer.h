@@ -30,15 +30,15 @@ struct BenchCameraSpec {
   std::string user_name;  // "DeviceUserID"; may be empty
   std::string serial_number;
   std::string model_name = "Bench GigE 5.0MP Mono";
-  int field = 0;                    // optics field it looks at: 0 near, 1 far
-  std::string ptp_role = "Slave";   // PtpStatus once PTP has settled
+  int field = 0;                   // optics field it looks at: 0 near, 1 far
+  std::string ptp_role = "Slave";  // PtpStatus once PTP has settled
 };
 
 struct BenchOptions {
-  int frame_width = 2448;   // sensor size of every camera
+  int frame_width = 2448;  // sensor size of every camera
   int frame_height = 2048;
-  uint64_t seed = 1;        // the same seed gives the same frames
-  std::shared_ptr<BenchClock> clock;  // null: wall-clock pacing (SteadyBenchClock)
+  uint64_t seed = 1;                     // the same seed gives the same frames
+  std::shared_ptr<BenchClock> clock;     // null: wall-clock pacing (SteadyBenchClock)
   std::vector<BenchCameraSpec> cameras;  // empty: DefaultCameras()
   OpticsParameters optics;
   BeamParameters beam;
@@ -59,7 +59,8 @@ struct BenchWorld;
 // destroyed on it, as a real camera does.
 class BenchCamera {
  public:
-  BenchCamera(const BenchCameraSpec &spec, int index, const BenchOptions &options, std::shared_ptr<BenchWorld> world);
+  BenchCamera(const BenchCameraSpec &spec, int index, const BenchOptions &options,
+              std::shared_ptr<BenchWorld> world);
   ~BenchCamera();
 
   const BenchCameraSpec &Spec() const { return spec_; }
@@ -99,15 +100,15 @@ class BenchCamera {
   int index_;
   std::shared_ptr<BenchWorld> world_;
 
-  mutable std::mutex m_;            // guards everything below
-  std::condition_variable cv_;      // stream waits: stop, loss, triggers
+  mutable std::mutex m_;        // guards everything below
+  std::condition_variable cv_;  // stream waits: stop, loss, triggers
   BenchNodeMap nodes_;
   BenchNodeMap stream_nodes_;
   bool plugged_ = true;
   bool fail_next_configure_ = false;
   bool fail_next_stream_start_ = false;
-  uint64_t session_ = 0;            // the open device's session; 0 when none
-  uint64_t lost_session_ = 0;       // a session that lost its connection
+  uint64_t session_ = 0;       // the open device's session; 0 when none
+  uint64_t lost_session_ = 0;  // a session that lost its connection
   int injected_timeouts_ = 0;
   std::atomic<uint64_t> frames_delivered_{0};
   std::atomic<int64_t> last_ready_ns_{0};

@@ -105,12 +105,14 @@ void BenchNodeMap::__Build() {
   enumeration("AcquisitionStartMode", "Normal", {"Normal", "LowLatency", "PTPSync"});
   enumeration("AcquisitionMode", "SingleFrame", {"Continuous", "SingleFrame", "MultiFrame"}, true, true);
   boolean("PtpEnable", false);
-  enumeration("PtpStatus", "Disabled",
-              {"Disabled", "Initializing", "Listening", "Uncalibrated", "Master", "Slave", "Passive", "Faulty"},
-              false);
+  enumeration(
+      "PtpStatus", "Disabled",
+      {"Disabled", "Initializing", "Listening", "Uncalibrated", "Master", "Slave", "Passive", "Faulty"},
+      false);
   enumeration("TriggerMode", "Off", {"Off", "On"}, true, true);
   enumeration("TriggerSource", "Line0", {"Software", "Line0", "Line2", "Line3", "Action0"});
-  enumeration("TriggerActivation", "RisingEdge", {"RisingEdge", "FallingEdge", "AnyEdge", "LevelHigh", "LevelLow"});
+  enumeration("TriggerActivation", "RisingEdge",
+              {"RisingEdge", "FallingEdge", "AnyEdge", "LevelHigh", "LevelLow"});
   command("TriggerSoftware");
   command("DeviceReset");
   integer("Width", w, config_.roi_min, w, config_.roi_inc, true, true);
@@ -144,7 +146,8 @@ const BenchNodeMap::Node &BenchNodeMap::__Find(const std::string &name, Kind kin
 BenchNodeMap::Node &BenchNodeMap::__FindWritable(const std::string &name, Kind kind) {
   Node &n = const_cast<Node &>(__Find(name, kind));
   if (!n.writable) throw CameraLayerError("Node " + name + " is not writable");
-  if (n.locked_while_streaming && streaming_) throw CameraLayerError("Node " + name + " is locked while streaming");
+  if (n.locked_while_streaming && streaming_)
+    throw CameraLayerError("Node " + name + " is locked while streaming");
   return n;
 }
 
@@ -188,7 +191,8 @@ double BenchNodeMap::GetFloatMax(const std::string &name) const {
 void BenchNodeMap::SetFloat(const std::string &name, double value) {
   Node &n = __FindWritable(name, Kind::FLOAT);
   if (name == "AcquisitionFrameRate" && !nodes_.at("AcquisitionFrameRateEnable").b)
-    throw CameraLayerError("Node AcquisitionFrameRate is not writable while AcquisitionFrameRateEnable is false");
+    throw CameraLayerError(
+        "Node AcquisitionFrameRate is not writable while AcquisitionFrameRateEnable is false");
   if (!std::isfinite(value) || value < GetFloatMin(name) || value > GetFloatMax(name))
     throw CameraLayerError("Value out of range for " + name);
   n.f = value;
@@ -197,7 +201,9 @@ void BenchNodeMap::SetFloat(const std::string &name, double value) {
 
 int64_t BenchNodeMap::GetInteger(const std::string &name) const { return __Find(name, Kind::INTEGER).i; }
 
-int64_t BenchNodeMap::GetIntegerMin(const std::string &name) const { return __Find(name, Kind::INTEGER).imin; }
+int64_t BenchNodeMap::GetIntegerMin(const std::string &name) const {
+  return __Find(name, Kind::INTEGER).imin;
+}
 
 int64_t BenchNodeMap::GetIntegerMax(const std::string &name) const {
   const Node &n = __Find(name, Kind::INTEGER);
@@ -261,7 +267,8 @@ void BenchNodeMap::Execute(const std::string &name) {
   __Find(name, Kind::COMMAND);
   if (name == "TriggerSoftware") {
     if (nodes_.at("TriggerMode").s != "On" || nodes_.at("TriggerSource").s != "Software")
-      throw CameraLayerError("TriggerSoftware is not available unless trigger mode is on with source Software");
+      throw CameraLayerError(
+          "TriggerSoftware is not available unless trigger mode is on with source Software");
     ++pending_triggers_;
   } else if (name == "DeviceReset") {
     reset_requested_ = true;

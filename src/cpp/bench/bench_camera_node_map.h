@@ -17,15 +17,15 @@ namespace bench {
 struct BenchNodeMapConfig {
   int sensor_width = 2448;
   int sensor_height = 2048;
-  int roi_min = 64;                 // minimum width and height
-  int roi_inc = 8;                  // step of sizes and offsets
-  double max_frame_rate = 24.0;     // Hz at full sensor height
+  int roi_min = 64;              // minimum width and height
+  int roi_inc = 8;               // step of sizes and offsets
+  double max_frame_rate = 24.0;  // Hz at full sensor height
   double pixel_size_um = 3.45;
   std::string user_name;
   std::string serial_number;
   std::string model_name;
   int64_t mac_address = 0;
-  std::string ptp_role = "Slave";   // PtpStatus once the start-up sequence is over
+  std::string ptp_role = "Slave";  // PtpStatus once the start-up sequence is over
 };
 
 class BenchNodeMap {

@@ -26,7 +26,8 @@ BeamRenderer::BeamRenderer(int sensor_width, int sensor_height, uint64_t seed, c
   background_.resize(static_cast<size_t>(sensor_width_) * sensor_height_);
   size_t k = 0;
   for (uint8_t &p : background_) {
-    const double v = beam_.background_level + beam_.background_noise * normal_table_[(k * 7919u + (k >> 16)) & (kNormalTableSize - 1)];
+    const double v = beam_.background_level +
+                     beam_.background_noise * normal_table_[(k * 7919u + (k >> 16)) & (kNormalTableSize - 1)];
     ++k;
     p = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
   }
@@ -44,7 +45,8 @@ void BeamRenderer::Render(uint8_t *dst, int off_x, int off_y, int w, int h, doub
     const int sy = std::min(sensor_height_ - 1, off_y + y);
     const int sx = std::min(sensor_width_ - 1, off_x);
     const int n = std::min(w, sensor_width_ - sx);
-    std::memcpy(dst + static_cast<size_t>(y) * w, &background_[static_cast<size_t>(sy) * sensor_width_ + sx], n);
+    std::memcpy(dst + static_cast<size_t>(y) * w, &background_[static_cast<size_t>(sy) * sensor_width_ + sx],
+                n);
     if (n < w) std::memset(dst + static_cast<size_t>(y) * w + n, 0, w - n);
   }
   if (peak <= 0.0) return;

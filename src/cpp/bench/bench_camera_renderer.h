@@ -12,10 +12,10 @@ enum class BeamShape { GAUSSIAN, FLAT_TOP };
 
 struct BeamParameters {
   BeamShape shape = BeamShape::GAUSSIAN;
-  double sigma_x = 40.0;       // Gaussian standard deviations, px
+  double sigma_x = 40.0;  // Gaussian standard deviations, px
   double sigma_y = 32.0;
-  double flat_radius = 60.0;   // flat-top radius, px (one-pixel soft edge)
-  double counts_per_us = 0.08; // peak grey levels per microsecond of exposure at 0 dB
+  double flat_radius = 60.0;    // flat-top radius, px (one-pixel soft edge)
+  double counts_per_us = 0.08;  // peak grey levels per microsecond of exposure at 0 dB
   double background_level = 6.0;
   double background_noise = 1.5;  // standard deviation of the fixed background pattern
   double shot_noise = 0.5;        // noise of a beam pixel: shot_noise * sqrt(signal) grey levels

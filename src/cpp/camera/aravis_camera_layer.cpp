@@ -58,8 +58,9 @@ class AravisNodeMap : public CameraLayerNodeMap {
     std::lock_guard<std::mutex> g(lock_);
     auto [node, resolved] = Resolve(name);
     GErrorHandle err;
-    double v = ARV_IS_GC_FLOAT(node) ? arv_device_get_float_feature_value(device_, resolved, err.out())
-                                     : static_cast<double>(arv_device_get_integer_feature_value(device_, resolved, err.out()));
+    double v = ARV_IS_GC_FLOAT(node)
+                   ? arv_device_get_float_feature_value(device_, resolved, err.out())
+                   : static_cast<double>(arv_device_get_integer_feature_value(device_, resolved, err.out()));
     if (err) Fail("GetFloat " + name, err);
     return v;
   }
@@ -72,12 +73,14 @@ class AravisNodeMap : public CameraLayerNodeMap {
     if (ARV_IS_GC_FLOAT(node))
       arv_device_set_float_feature_value(device_, resolved, value, err.out());
     else
-      arv_device_set_integer_feature_value(device_, resolved, static_cast<gint64>(std::llround(value)), err.out());
+      arv_device_set_integer_feature_value(device_, resolved, static_cast<gint64>(std::llround(value)),
+                                           err.out());
     if (err) Fail("SetFloat " + name, err);
   }
   int64_t GetInteger(const std::string &name) override {
     std::lock_guard<std::mutex> g(lock_);
-    if (name == "GevMACAddress" && !arv_device_get_feature(device_, name.c_str()) && ARV_IS_GV_DEVICE(device_)) {
+    if (name == "GevMACAddress" && !arv_device_get_feature(device_, name.c_str()) &&
+        ARV_IS_GV_DEVICE(device_)) {
       guint32 high = 0, low = 0;
       GErrorHandle err;
       arv_device_read_register(device_, kBootstrapMacHigh, &high, err.out());
@@ -303,7 +306,8 @@ class AravisDevice : public CameraLayerDevice {
                    stream_map_.packet_resend.load() ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS
                                                     : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                    nullptr);
-    for (int i = 0; i < buffer_count; ++i) arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(payload));
+    for (int i = 0; i < buffer_count; ++i)
+      arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_.get(), err.out());
     if (err) Fail("StartStream start", err);
     stream_ = std::move(stream);
@@ -312,7 +316,8 @@ class AravisDevice : public CameraLayerDevice {
   CameraLayerImage *GetImage(int64_t timeout_ms) override {
     if (!stream_) throw CameraLayerError("Stream not started");
     ArvStream *s = stream_.get();
-    ArvBuffer *buffer = arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
+    ArvBuffer *buffer =
+        arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
     if (!buffer) throw CameraLayerError(lost_->load() ? "Device connection lost" : "Image time-out");
     if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
       const int status = arv_buffer_get_status(buffer);
@@ -371,7 +376,9 @@ class AravisDevice : public CameraLayerDevice {
   static void OnControlLost(ArvDevice *, gpointer flag) {
     (*static_cast<std::shared_ptr<std::atomic<bool>> *>(flag))->store(true);
   }
-  static void FreeFlag(gpointer flag, GClosure *) { delete static_cast<std::shared_ptr<std::atomic<bool>> *>(flag); }
+  static void FreeFlag(gpointer flag, GClosure *) {
+    delete static_cast<std::shared_ptr<std::atomic<bool>> *>(flag);
+  }
 
   GObjectHandle<ArvCamera> camera_;
   std::string id_;

@@ -1,8 +1,9 @@
 #include "camera_system.h"
 
+#include <QtQml/qqml.h>
+
 #include <QDebug>
 #include <QThread>
-#include <QtQml/qqml.h>
 #include <algorithm>
 
 namespace zandel_sdk {
@@ -92,9 +93,9 @@ bool CameraSystem::ConnectDevice(std::shared_ptr<LucidCamera> camera, CameraLaye
   __Guard([&] {
     camera->__DestroyDevice([&](CameraLayerDevice *d) { system_->DestroyDevice(d); }, &was_connected);
   });
-  devices.erase(std::remove_if(devices.begin(), devices.end(),
-                               [&](const Entry &e) { return e.device == device; }),
-                devices.end());
+  devices.erase(
+      std::remove_if(devices.begin(), devices.end(), [&](const Entry &e) { return e.device == device; }),
+      devices.end());
   return false;
 }
 
@@ -113,7 +114,8 @@ bool CameraSystem::DisconnectDevice(std::shared_ptr<LucidCamera> camera) {
   if (!camera) return false;
   if (QThread::currentThread() == camera.get()) {
     // A receiver inside the loop: the loop would go on with a destroyed device.
-    qCritical().noquote() << "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread";
+    qCritical().noquote()
+        << "CameraSystem::DisconnectDevice error: called on the camera's own acquisition thread";
     return false;
   }
   // No stream may start between the stop and the destruction below (a start
@@ -135,7 +137,8 @@ bool CameraSystem::DisconnectDevice(std::shared_ptr<LucidCamera> camera) {
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     CameraLayerDevice *device = camera->GetDevice();
-    auto it = std::find_if(devices.begin(), devices.end(), [&](const Entry &e) { return e.device == device; });
+    auto it =
+        std::find_if(devices.begin(), devices.end(), [&](const Entry &e) { return e.device == device; });
     // Another thread disconnected it while we waited.
     if (!device || it == devices.end()) return false;
     if (!__Guard([&] {

@@ -81,7 +81,9 @@ QString Q(const std::string &s) { return QString::fromStdString(s); }
 
 std::string LucidCamera::TriggerSourceText(int source) { return TextOf(kTriggerSources, source); }
 int LucidCamera::TriggerSourceFromText(const std::string &text) { return ValueOf(kTriggerSources, text); }
-std::string LucidCamera::TriggerActivationText(int activation) { return TextOf(kTriggerActivations, activation); }
+std::string LucidCamera::TriggerActivationText(int activation) {
+  return TextOf(kTriggerActivations, activation);
+}
 int LucidCamera::TriggerActivationFromText(const std::string &text) {
   return ValueOf(kTriggerActivations, text);
 }
@@ -106,7 +108,8 @@ bool LucidCamera::__Access(NodeOp op, const std::string &name, bool check_connec
   {
     std::shared_lock<std::shared_mutex> lock(device_lock_);
     if (!device_) {
-      qCritical().noquote() << QString("%1 %2 failed: Camera is not specified.").arg(OpName(op_index), Q(name));
+      qCritical().noquote()
+          << QString("%1 %2 failed: Camera is not specified.").arg(OpName(op_index), Q(name));
       return false;
     }
     if (!device_->IsConnected()) {
@@ -118,9 +121,11 @@ bool LucidCamera::__Access(NodeOp op, const std::string &name, bool check_connec
         op_fn(device_->NodeMap());
         ok = true;
       } catch (const CameraLayerError &e) {
-        qCritical().noquote() << QString("Camera %1 '%2' failed: %3").arg(OpName(op_index), Q(name), e.what());
+        qCritical().noquote()
+            << QString("Camera %1 '%2' failed: %3").arg(OpName(op_index), Q(name), e.what());
       } catch (const std::exception &e) {
-        qCritical().noquote() << QString("Camera %1 '%2' failed: %3").arg(OpName(op_index), Q(name), e.what());
+        qCritical().noquote()
+            << QString("Camera %1 '%2' failed: %3").arg(OpName(op_index), Q(name), e.what());
       }
     }
   }
@@ -223,7 +228,8 @@ void LucidCamera::__AnnounceConnection(bool value) {
   emit connectedChanged(value);
 }
 
-bool LucidCamera::__DestroyDevice(const std::function<void(CameraLayerDevice *)> &destroy, bool *was_connected) {
+bool LucidCamera::__DestroyDevice(const std::function<void(CameraLayerDevice *)> &destroy,
+                                  bool *was_connected) {
   std::unique_lock<std::shared_mutex> lock(device_lock_);
   if (device_) destroy(device_);  // may throw; the device is then kept
   device_ = nullptr;
@@ -344,7 +350,8 @@ void LucidCamera::SetFrameRate(double x) {
   const double lo = GetNodeMin<double>("AcquisitionFrameRate");
   const double hi = GetNodeMax<double>("AcquisitionFrameRate");
   const double v = x < lo + 0.1 ? lo : (x > hi - 0.1 ? hi : x);
-  if (!GetNodeValue<bool>("AcquisitionFrameRateEnable")) SetNodeValue<bool>("AcquisitionFrameRateEnable", true);
+  if (!GetNodeValue<bool>("AcquisitionFrameRateEnable"))
+    SetNodeValue<bool>("AcquisitionFrameRateEnable", true);
   if (std::fabs(GetNodeValue<double>("AcquisitionFrameRate") - x) >= 0.1)
     SetNodeValue<double>("AcquisitionFrameRate", v);
   if (start_mode == kStartModePtpSync) {
@@ -380,7 +387,8 @@ void LucidCamera::SetOffsetY(int value) {
 
 void LucidCamera::SetPtpEnable(bool on) {
   if (on) {
-    if (!GetNodeValue<bool>("AcquisitionFrameRateEnable")) SetNodeValue<bool>("AcquisitionFrameRateEnable", true);
+    if (!GetNodeValue<bool>("AcquisitionFrameRateEnable"))
+      SetNodeValue<bool>("AcquisitionFrameRateEnable", true);
     SetNodeValue<double>("AcquisitionFrameRate", GetNodeMax<double>("AcquisitionFrameRate"));
   }
   SetNodeValue<bool>("PtpEnable", on);
@@ -398,7 +406,8 @@ void LucidCamera::SetAcquisitionStartMode(int mode) {
 bool LucidCamera::SetTriggerMode(bool on) {
   if (on == trigger_mode_.load()) return on;
   if (is_streaming_.load()) {
-    qCritical().noquote() << "Camera::SetTriggerMode error: Cannot change trigger mode when camera is streaming.";
+    qCritical().noquote()
+        << "Camera::SetTriggerMode error: Cannot change trigger mode when camera is streaming.";
     return false;
   }
   if (on && GetNodeValue<bool>("PtpEnable")) SetNodeValue<std::string>("AcquisitionStartMode", "Normal");
@@ -425,7 +434,9 @@ void LucidCamera::SetTriggerActivation(int activation) {
 }
 
 void LucidCamera::SetStreamChannelPacketDelay(int value) { SetNodeValue<int64_t>("GevSCPD", value); }
-void LucidCamera::SetStreamChannelFrameTransmissionDelay(int value) { SetNodeValue<int64_t>("GevSCFTD", value); }
+void LucidCamera::SetStreamChannelFrameTransmissionDelay(int value) {
+  SetNodeValue<int64_t>("GevSCFTD", value);
+}
 void LucidCamera::SetStreamChannelPacketSize(int value) { SetNodeValue<int64_t>("GevSCPSPacketSize", value); }
 
 void LucidCamera::SetPixelFormat(int format) {

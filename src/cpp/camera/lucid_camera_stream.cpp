@@ -38,7 +38,8 @@ bool LucidCamera::__StartStreamOnDevice() {
         return true;
       } catch (const std::exception &e) {
         // A stream that did not start is a failed start: no loop, no flag.
-        qCritical().noquote() << QString("LucidCamera::SetStreaming error: stream start failed: %1").arg(e.what());
+        qCritical().noquote()
+            << QString("LucidCamera::SetStreaming error: stream start failed: %1").arg(e.what());
         return false;
       }
     }
@@ -101,7 +102,8 @@ void LucidCamera::__LogStreamSettings() {
   text += " \n Packet size=" + QString::number(GetNodeValue<int64_t>("GevSCPSPacketSize"));
   text += " \n Stream channel packet delay=" + QString::number(GetNodeValue<int64_t>("GevSCPD"));
   text += " \n Stream channel frame transmission delay=" + QString::number(GetNodeValue<int64_t>("GevSCFTD"));
-  text += " \n Link throughput reserve=" + QString::number(GetNodeValue<int64_t>("DeviceLinkThroughputReserve"));
+  text +=
+      " \n Link throughput reserve=" + QString::number(GetNodeValue<int64_t>("DeviceLinkThroughputReserve"));
   text += " \n";
   qInfo().noquote() << text;
 }
