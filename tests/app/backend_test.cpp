@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "beam_data_container.h"
 #include "log_emitter.h"
 #include "logger.h"
 
@@ -245,17 +246,22 @@ TEST(BackendTest, DatabaseLimitIsAppliedInWholePagesAndSavedAsTheirBytes) {
   WriteConf({{"databaseMaximumBytes", 10000}});
   Backend backend(g_argc, g_argv);
   backend.LoadSystemSettings();
-  auto &limit = dynamic_cast<PendingDatabasePageLimit &>(backend.GetDatabasePageLimit());
-  EXPECT_EQ(limit.GetLastStatement(), "PRAGMA max_page_count = 2");
+  // 10000 bytes are 2 whole pages; SQLite keeps the limit at least at the
+  // file's page count, and the effective limit is what is saved.
+  EXPECT_EQ(BeamDataContainer::ConfiguredMaximumPageCount(), 2u);
+  const uint64_t pages = BeamDataContainer::GetPageCount();
+  ASSERT_GT(pages, 2u);
+  EXPECT_EQ(backend.GetDatabasePageLimit().GetMaxPageCount(), std::optional<quint64>(pages));
   backend.SaveSystemSettings();
   QSettings file(ConfPath(), QSettings::IniFormat);
-  EXPECT_EQ(file.value("databaseMaximumBytes").toULongLong(), 8192u);
+  EXPECT_EQ(file.value("databaseMaximumBytes").toULongLong(), pages * 4096u);
 }
 
 TEST(BackendTest, SaveWithoutADatabaseLimitKeepsTheStoredBytes) {
   WriteConf({{"databaseMaximumBytes", 8192}});
   Backend backend(g_argc, g_argv);
-  ASSERT_FALSE(backend.GetDatabasePageLimit().GetMaxPageCount().has_value());  // no row
+  BeamDataContainer::Close();  // a closed file gives no limit
+  ASSERT_FALSE(backend.GetDatabasePageLimit().GetMaxPageCount().has_value());
   backend.SaveSystemSettings();
   QSettings file(ConfPath(), QSettings::IniFormat);
   EXPECT_EQ(file.value("databaseMaximumBytes").toULongLong(), 8192u);

@@ -19,6 +19,21 @@ using app_test::ReadFile;
 
 namespace {
 
+// Standard error without the information lines of the start (database,
+// devices): what is left are the updater's message and every warning or error.
+std::string WithoutInfoLines(const std::string &text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size() - 1;
+    const std::string line = text.substr(start, end - start + 1);
+    if (line.rfind("Info: ", 0) != 0) out += line;
+    start = end + 1;
+  }
+  return out;
+}
+
 constexpr auto kStartTimeout = 30s;
 
 std::string LogFolder() { return app_test::AppDataDir() + "/logs"; }
@@ -89,7 +104,7 @@ TEST(ProcessTest, UpdaterExitingWithZeroEndsTheApplicationBeforeAnyWindow) {
   const std::string log = LogText();
   EXPECT_NE(log.find("] DEBUG: Update check url: "), std::string::npos);  // constructed, log written
   EXPECT_EQ(log.find("Load system settings"), std::string::npos);         // no window
-  EXPECT_EQ(app.Stderr(), "");
+  EXPECT_EQ(WithoutInfoLines(app.Stderr()), "");
 }
 
 TEST(ProcessTest, AnyOtherEndOfTheUpdaterLeadsToTheNormalStart) {
@@ -113,7 +128,7 @@ TEST(ProcessTest, AnyOtherEndOfTheUpdaterLeadsToTheNormalStart) {
     ChildProcess app(exe, {});
     ASSERT_TRUE(app_test::WaitUntil(ReachedMainWindow, kStartTimeout)) << app.Stderr();
     EndNormally(app);
-    EXPECT_EQ(app.Stderr().rfind(c.stderr_text, 0), 0u) << app.Stderr();
+    EXPECT_EQ(WithoutInfoLines(app.Stderr()).rfind(c.stderr_text, 0), 0u) << app.Stderr();
   }
 }
 

@@ -160,12 +160,3 @@ TEST(DatabasePageLimitTest, BytesToWholePages) {
   EXPECT_EQ(MaxPageCountStatement(2), "PRAGMA max_page_count = 2");
 }
 
-TEST(DatabasePageLimitTest, StandInGivesNoRowUntilALimitIsSetAndIgnoresZero) {
-  PendingDatabasePageLimit limit;
-  EXPECT_FALSE(limit.GetMaxPageCount().has_value());
-  EXPECT_TRUE(limit.SetMaxPageCount(2));
-  EXPECT_EQ(limit.GetLastStatement(), "PRAGMA max_page_count = 2");
-  EXPECT_EQ(limit.GetMaxPageCount(), std::optional<quint64>(2));
-  EXPECT_TRUE(limit.SetMaxPageCount(0));  // SQLite leaves the limit unchanged for 0
-  EXPECT_EQ(limit.GetMaxPageCount(), std::optional<quint64>(2));
-}

@@ -15,41 +15,70 @@
 #include <QUrl>
 
 #include "app_identity.h"
+#include "beam_data_container.h"
+#include "beam_data_model.h"
+#include "beam_image_profiler.h"
+#include "bench_camera_backend.h"
+#include "camera_system.h"
+#include "lucid_camera.h"
+#include "mount_controller.h"
+#include "mount_emulator.h"
+#include "mount_qml_registration.h"
+#include "serial_port_list.h"
 #include "log_emitter.h"
 #include "logger.h"
 #include "termination_signals.h"
 #include "updater.h"
 
-Backend::Backend(int &argc, char **argv)
-    : app_(argc, argv), database_page_limit_(std::make_unique<PendingDatabasePageLimit>()) {
+Backend::Backend(int &argc, char **argv) : Backend(argc, argv, BackendEnvironment::FromProcess()) {}
+
+Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
+    : environment_(std::move(environment)),
+      camera_clock_(environment_.camera_clock ? environment_.camera_clock
+                                              : std::make_shared<SteadyCameraManagementClock>()),
+      app_(argc, argv),
+      database_page_limit_(std::make_unique<ContainerDatabasePageLimit>()),
+      com_port_names_(std::make_shared<QStringListModel>()) {
   __SetApplicationIdentity();
 
   // File on, debug flag off: debug and warning lines go to the file only.
   logger_ = zandel_sdk::Logger::Create(true, false);
 
   __OpenSettings();
+  __OpenDatabase();
+  __CreateDevices();
+  ConnectFrameHandlers();
+  __PointProfilersAtTables();
+  __ConnectControl();
+  // The event managers of both fields join here with the events subsystem.
 
-  // The database, the control threads, the cameras and profilers with their
-  // connections, the frame handlers, the list models and the event managers
-  // are set up here, in this order, by their subsystems.
-
-  __RegisterStreamPipes();
   __ReadStartPresetNames();
 
   __ChooseSceneGraphBackend();
   QQuickStyle::setStyle(QStringLiteral("Universal"));
+  __RegisterTypes();
   __PublishToQml();
+
+  // Only the near field's insert failures are handled: one reaction per full
+  // database is enough, and both tables live in the same file.
+  connect(profilers_[0].get(), &zandel_sdk::BeamImageProfiler::dbInsertFailed, this,
+          &Backend::HandleDatabaseInsertFailure);
+  __RegisterStreamPipes();
+
+  __SetAlignLists(HistoryStorage::ReloadAlignHistoryList());
+  __SetStreamingLists(HistoryStorage::ReloadStreamingHistoryList());
+  UpdateComPortNames();
 }
 
 Backend::~Backend() {
-  // An alignment run is stopped first (control).
+  if (IsAutoAligning()) StopAutoAligning();
   if (server_.IsRunning()) server_.Stop();
   __StopBackgroundWork();
   __ReleaseDevices();
   pipes_.StopAll();
   // The members follow bottom-up: the QML engine, the remote server, the
-  // streams, the devices, the camera system, the logger, the application,
-  // and the settings object last.
+  // streams, the devices, the camera system, the mount emulator, the logger,
+  // the application, and the settings object last.
 }
 
 void Backend::__SetApplicationIdentity() {
@@ -97,23 +126,178 @@ void Backend::__ReadStartPresetNames() {
                                                            : QString::fromUtf8(kDefaultLayoutName);
 }
 
+void Backend::__OpenDatabase() {
+  // Initialize opens the file and creates the system's six tables.
+  BeamDataContainer::Initialize(QString::fromUtf8(BeamDataContainer::kDatabaseFileName));
+  qDebug() << "Backend::Backend database init done";
+}
+
+void Backend::__CreateDevices() {
+  const std::string backend = bench::SelectedCameraBackend(environment_.camera_backend);
+  if (backend == "bench") {
+    if (environment_.mount_emulator) {
+      auto emulator = std::make_shared<bench::MountEmulator>(environment_.emulator_options);
+      std::string error;
+      if (emulator->Start(&error)) {
+        mount_emulator_ = std::move(emulator);
+      } else {
+        qCritical().noquote() << "Backend::Backend error: the mount emulator cannot start:"
+                              << QString::fromStdString(error);
+      }
+    }
+    // On the bench the emulator's terminal is the only port: the probe is
+    // never written to a real serial port of the machine.
+    std::vector<std::string> ports;
+    if (mount_emulator_) ports.push_back(mount_emulator_->TerminalPath());
+    SerialPortList::SetReplacement(ports);
+    bench_layer_ = std::make_shared<bench::BenchCameraLayer>(environment_.bench_options);
+    if (mount_emulator_) bench_layer_->SetCounterSource(mount_emulator_);
+    auto layer = bench_layer_;
+    camera_system_ = std::make_unique<zandel_sdk::CameraSystem>([layer] { return layer; });
+  } else {
+    camera_system_ =
+        std::make_unique<zandel_sdk::CameraSystem>([backend] { return bench::OpenCameraLayer(backend); });
+  }
+  mount_ = std::make_shared<MountController>(environment_.mount_timings);
+
+  for (int i = 0; i < 2; ++i) {
+    cameras_.push_back(std::make_shared<zandel_sdk::LucidCamera>());
+    profilers_.push_back(std::make_shared<zandel_sdk::BeamImageProfiler>());
+    __ConnectCameraSignals(i);
+    qDebug() << "Backend::Backend done";
+  }
+}
+
+void Backend::__ConnectCameraSignals(int index) {
+  zandel_sdk::LucidCamera *camera = cameras_[index].get();
+  zandel_sdk::BeamImageProfiler *profiler = profilers_[index].get();
+  connect(camera, &zandel_sdk::LucidCamera::connectedChanged, this,
+          [this, index](bool connected) { ApplyCameraSettings(index, connected); });
+  connect(camera, &zandel_sdk::LucidCamera::beforeStreamingFinished, profiler,
+          &zandel_sdk::BeamImageProfiler::FlushImage, Qt::DirectConnection);
+  connect(camera, &zandel_sdk::LucidCamera::deviceLostExceptionThrown, this,
+          [this, index](QString message) { OnCameraDeviceLost(index, message); });
+}
+
+void Backend::ConnectFrameHandlers() {
+  std::lock_guard<std::mutex> lock(frame_mutex_);
+  for (int i = 0; i < 2; ++i) {
+    if (frame_connections_[i]) continue;
+    zandel_sdk::LucidCamera *camera = cameras_[i].get();
+    zandel_sdk::BeamImageProfiler *profiler = profilers_[i].get();
+    // Acquisition thread of camera i: the frame goes straight on to its
+    // profiler with the camera's settings at capture.
+    frame_connections_[i] = connect(
+        camera, &zandel_sdk::LucidCamera::frameGrabbed, this,
+        [camera, profiler](cv::Mat frame) {
+          profiler->SetRawImage(frame, camera->GetExposure(), camera->GetGain(), 0);
+        },
+        Qt::DirectConnection);
+  }
+}
+
+void Backend::__DisconnectFrameHandlers() {
+  std::lock_guard<std::mutex> lock(frame_mutex_);
+  for (auto &connection : frame_connections_) {
+    if (connection) disconnect(connection);
+    connection = QMetaObject::Connection();
+  }
+}
+
+void Backend::__PointProfilersAtTables() {
+  profilers_[0]->dbSetTargetTable(QString::fromUtf8(BeamDataContainer::kNearTable));
+  profilers_[1]->dbSetTargetTable(QString::fromUtf8(BeamDataContainer::kFarTable));
+  // The near view plots every value; the far view only the centroid, the
+  // error and the peak.
+  if (auto *near_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kNearTable))) {
+    for (int index = 3; index <= 26; ++index) near_model->RegisterListModel(index);
+  }
+  if (auto *far_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kFarTable))) {
+    for (int index : {zandel_sdk::INDEX_CENTROID_X, zandel_sdk::INDEX_CENTROID_Y, zandel_sdk::INDEX_ERROR_X,
+                      zandel_sdk::INDEX_ERROR_Y, zandel_sdk::INDEX_PEAK}) {
+      far_model->RegisterListModel(index);
+    }
+  }
+}
+
+void Backend::__ConnectControl() {
+  // The settings notify on the thread that changed them; the signals reach
+  // QML queued from other threads.
+  ControlSettingsNotifiers n;
+  n.device_type_changed = [this] { emit deviceTypeChanged(); };
+  n.auto_align_policy_changed = [this](int v) { emit autoAlignPolicyChanged(v); };
+  n.near_margin_of_error_changed = [this](int v) { emit autoAlignNearMarginOfErrorChanged(v); };
+  n.far_margin_of_error_changed = [this](int v) { emit autoAlignFarMarginOfErrorChanged(v); };
+  n.error_scaling_changed = [this] { emit autoAlignErrorScalingChanged(); };
+  n.near_step_scaling_changed = [this] { emit autoAlignNearStepScalingChanged(); };
+  n.far_step_scaling_changed = [this] { emit autoAlignFarStepScalingChanged(); };
+  n.k_constant_changed = [this] { emit kConstantChanged(); };
+  n.near_pixel_scale_changed = [this](double v) { emit nearPixelScaleChanged(v); };
+  n.far_pixel_scale_changed = [this](double v) { emit farPixelScaleChanged(v); };
+  n.micro_meter_to_micro_radian_changed = [this] { emit microMeterToMicroRadianDivideFactorChanged(); };
+  control_settings_.SetNotifiers(std::move(n));
+
+  mount_port_ = std::make_unique<MountControllerPort>(*mount_);
+  near_field_ = std::make_unique<CameraProfilerField>(*cameras_[0], *profilers_[0]);
+  far_field_ = std::make_unique<CameraProfilerField>(*cameras_[1], *profilers_[1]);
+  alignment_loop_ = std::make_unique<AlignmentLoop>(
+      control_settings_,
+      AlignmentLoop::Devices{near_field_.get(), far_field_.get(), mount_port_.get(), &run_recorder_,
+                             &alignment_clock_});
+  AlignmentLoop *loop = alignment_loop_.get();
+  connect(loop, &AlignmentLoop::autoAligningChanged, this, &Backend::autoAligningChanged, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::imageCountChanged, this, &Backend::imageCountChanged, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::currentHzChanged, this, &Backend::currentHzChanged, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::meanHzChanged, this, &Backend::meanHzChanged, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::errorMessageInvoked, this, &Backend::errorMessageInvoked, Qt::DirectConnection);
+  // The lists are the GUI thread's: a stop on another thread reloads them there.
+  connect(loop, &AlignmentLoop::alignHistoryChanged, this, &Backend::ReloadAlignHistoryList);
+}
+
+void Backend::__RegisterTypes() {
+  RegisterMountControllerQmlType();
+  zandel_sdk::BeamImageProfiler::RegisterQmlTypes();
+  qRegisterMetaType<QSqlError>("QSqlError");
+}
+
 void Backend::__PublishToQml() {
-  // Context objects in their fixed order; the devices and event objects join
-  // between "server" and the end as their subsystems add them.
+  // Context objects in their fixed order; the event objects join at the end
+  // with their subsystem.
   QQmlContext *context = engine_.rootContext();
   context->setContextProperty(QStringLiteral("backend"), this);
+  context->setContextProperty(QStringLiteral("mount"), mount_.get());
   context->setContextProperty(QStringLiteral("log"), zandel_sdk::Logger::GetEmitter());
   context->setContextProperty(QStringLiteral("pipes"), &pipes_);
   context->setContextProperty(QStringLiteral("server"), &server_);
+  context->setContextProperty(QStringLiteral("cam1"), cameras_[0].get());
+  context->setContextProperty(QStringLiteral("profiler1"), profilers_[0].get());
+  context->setContextProperty(QStringLiteral("cam2"), cameras_[1].get());
+  context->setContextProperty(QStringLiteral("profiler2"), profilers_[1].get());
 }
 
 void Backend::__StopBackgroundWork() {
-  // The zero-pointing and brightness optimisation are asked to stop, then the
-  // alignment, zero-pointing, brightness and busy-work threads are waited for.
+  // The zero-pointing and brightness optimisation join here when they exist.
+  if (alignment_loop_) alignment_loop_->WaitForThreads();
+  WaitForBusyWork();
 }
 
 void Backend::__ReleaseDevices() {
-  // Profiler 0, camera 0, profiler 1, camera 1 are let go in this order.
+  // Nothing may reach a camera or profiler once they go: the loop and its
+  // fields first, then the frame road, then each camera's device (which ends
+  // its acquisition thread).
+  alignment_loop_.reset();
+  near_field_.reset();
+  far_field_.reset();
+  __DisconnectFrameHandlers();
+  for (const auto &camera : cameras_) {
+    if (camera && camera->GetDevice()) camera_system_->DisconnectDevice(camera);
+  }
+  // Profiler 0, camera 0, profiler 1, camera 1, in this order.
+  for (size_t i = 0; i < cameras_.size(); ++i) {
+    profilers_[i].reset();
+    cameras_[i].reset();
+  }
+  if (mount_) mount_->Disconnect();
 }
 
 int Backend::Run() {
@@ -153,10 +337,9 @@ QObject *Backend::FindQmlObject(const QString &name, QObject *parent) const {
 QString Backend::GetAppVersion() const { return QCoreApplication::applicationVersion(); }
 
 void Backend::SetDeviceType(int device_type) {
-  // Stored and announced even when unchanged: the variant's matrix, mount
-  // mapping and pixel scales follow this signal.
-  device_type_ = device_type;
-  emit deviceTypeChanged();
+  // Stored and announced even when unchanged; the variant's matrix, mount
+  // mapping and pixel scales follow (each announced when it changed).
+  control_settings_.SetDeviceType(device_type, mount_port_.get());
 }
 
 void Backend::SetExperimentalMode(bool on) {
@@ -167,4 +350,3 @@ void Backend::SetAppExitBehavior(int behavior) {
   if (app_exit_behavior_.exchange(behavior) != behavior) emit appExitBehaviorChanged();
 }
 
-void Backend::InitQml() { LoadSystemSettings(); }

@@ -3,33 +3,64 @@
 // the Qt application and the QML engine and creates, owns and connects every
 // long-lived object of the system; its destructor takes the system down in a
 // fixed order. Its members are spread over files by responsibility:
-//   backend.cpp           construction, destruction, wiring, Run, FindQmlObject
-//   backend_settings.cpp  system settings ("conf.ini") and their properties
-// and the camera management, busy work, presets, history and alignment each
-// add their own backend_<topic>.cpp.
+//   backend.cpp            construction, destruction, wiring, Run, FindQmlObject
+//   backend_settings.cpp   system settings ("conf.ini") and their properties
+//   backend_busy_work.cpp  the one background job at a time, start-up, modes
+//   backend_camera.cpp     camera management and streaming periods
+//   backend_mount.cpp      the mirror mount's connection and port list
+//   backend_history.cpp    sizes, removal, history lists and the history view
+//   backend_alignment.cpp  alignment runs and the control settings
 //
 // Threads: constructed, run and destroyed on the main (GUI) thread. The scalar
 // property fields are atomic because worker threads read them; the QSettings
-// object is only touched under `settings_mutex_`.
+// object is only touched under `settings_mutex_`. Lock order: the settings
+// lock before the database lock; neither is held while a signal is emitted.
 #include <QApplication>
+#include <QDateTime>
+#include <QMetaObject>
 #include <QObject>
 #include <QQmlApplicationEngine>
+#include <QSqlError>
 #include <QString>
+#include <QStringList>
+#include <QStringListModel>
 #include <QVariant>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "alignment_loop.h"
+#include "backend_environment.h"
+#include "beam_data_run_recorder.h"
+#include "camera_profiler_field.h"
+#include "control_settings.h"
 #include "database_page_limit.h"
+#include "history_lists.h"
+#include "history_storage.h"
+#include "mount_controller_port.h"
 #include "remote_server_settings.h"
 #include "stream_pipe_settings.h"
 #include "system_settings.h"
 
 class QSettings;
+class QThread;
+class MountController;
+
+namespace bench {
+class BenchCameraLayer;
+class MountEmulator;
+}  // namespace bench
 
 namespace zandel_sdk {
 class Logger;
-}
+class CameraSystem;
+class LucidCamera;
+class BeamImageProfiler;
+}  // namespace zandel_sdk
 
 class Backend : public QObject {
   Q_OBJECT
@@ -39,11 +70,97 @@ class Backend : public QObject {
   Q_PROPERTY(QString appVersion READ GetAppVersion CONSTANT)
   Q_PROPERTY(
       bool experimentalMode READ GetExperimentalMode WRITE SetExperimentalMode NOTIFY experimentalModeChanged)
+  // The recorded alignment runs and streaming periods, entry i of each list
+  // of one table from the same row (oldest first); times "yyyyMMddhhmmsszzz".
+  Q_PROPERTY(QStringList databaseAlignHistoryIdList READ GetDatabaseAlignHistoryIdList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryStartTimeList READ GetDatabaseAlignHistoryStartTimeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryEndTimeList READ GetDatabaseAlignHistoryEndTimeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearCountList READ GetDatabaseAlignHistoryNearCountList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarCountList READ GetDatabaseAlignHistoryFarCountList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearMountVList READ GetDatabaseAlignHistoryNearMountVList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearMountHList READ GetDatabaseAlignHistoryNearMountHList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarMountVList READ GetDatabaseAlignHistoryFarMountVList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarMountHList READ GetDatabaseAlignHistoryFarMountHList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearLeftIsNegativeList READ GetDatabaseAlignHistoryNearLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearUpIsNegativeList READ GetDatabaseAlignHistoryNearUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarLeftIsNegativeList READ GetDatabaseAlignHistoryFarLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarUpIsNegativeList READ GetDatabaseAlignHistoryFarUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseStreamingStartTimeList READ GetDatabaseStreamingStartTimeList NOTIFY
+                 databaseStreamingListChanged)
+  Q_PROPERTY(QStringList databaseStreamingEndTimeList READ GetDatabaseStreamingEndTimeList NOTIFY
+                 databaseStreamingListChanged)
   Q_PROPERTY(bool isAutoAligning READ IsAutoAligning NOTIFY autoAligningChanged)
   // The configuration preset and layout preset picked at start ("lastConfigName",
   // "lastLayoutPreset", else "default").
   Q_PROPERTY(QString loadedSettingsName READ GetLoadedSettingsName NOTIFY settingsLoaded)
   Q_PROPERTY(QString loadedLayoutPreset READ GetLoadedLayoutPreset NOTIFY layoutPresetLoaded)
+  // The cycles of the current alignment run, the rate of the last and the mean.
+  Q_PROPERTY(int imageCount READ GetImageCount NOTIFY imageCountChanged)
+  Q_PROPERTY(double currentHz READ GetCurrentHz NOTIFY currentHzChanged)
+  Q_PROPERTY(double meanHz READ GetMeanHz NOTIFY meanHzChanged)
+  // Dead zones (pixels) of the alignment runs.
+  Q_PROPERTY(int autoAlignNearMarginOfError READ GetAutoAlignNearMarginOfError WRITE
+                 SetAutoAlignNearMarginOfError NOTIFY autoAlignNearMarginOfErrorChanged)
+  Q_PROPERTY(int autoAlignFarMarginOfError READ GetAutoAlignFarMarginOfError WRITE SetAutoAlignFarMarginOfError
+                 NOTIFY autoAlignFarMarginOfErrorChanged)
+  // AutoAlignmentPolicy: NO_MOVE 0 (runs only record), MOVE_BOTH_AXES 1.
+  Q_PROPERTY(int autoAlignPolicy READ GetAutoAlignPolicy WRITE SetAutoAlignPolicy NOTIFY autoAlignPolicyChanged)
+  // Camera trigger: on/off, source (TriggerSource) and activation (TriggerActivation).
+  Q_PROPERTY(bool userTrigger READ GetUserTrigger WRITE SetUserTrigger NOTIFY userTriggerChanged)
+  Q_PROPERTY(int triggerSource READ GetTriggerSource WRITE SetTriggerSource NOTIFY triggerSourceChanged)
+  Q_PROPERTY(
+      int triggerActivation READ GetTriggerActivation WRITE SetTriggerActivation NOTIFY triggerActivationChanged)
+  Q_PROPERTY(bool isHistoryViewMode READ IsHistoryViewMode NOTIFY isHistoryViewModeChanged)
+  // Frame rate of both cameras: the mean of their read-back rates (the
+  // requested value while none is connected); the write notifies with the
+  // requested value.
+  Q_PROPERTY(double cameraHz READ GetCameraHz WRITE SetCameraHz NOTIFY cameraHzChanged)
+  Q_PROPERTY(double cameraHzMin READ GetCameraHzMin NOTIFY cameraHzMaxChanged)
+  Q_PROPERTY(double cameraHzMax READ GetCameraHzMax NOTIFY cameraHzMaxChanged)
+  // Metric scales of the two optical paths.
+  Q_PROPERTY(double nearPixelScale READ GetNearPixelScale WRITE SetNearPixelScale NOTIFY nearPixelScaleChanged)
+  Q_PROPERTY(double farPixelScale READ GetFarPixelScale WRITE SetFarPixelScale NOTIFY farPixelScaleChanged)
+  Q_PROPERTY(double microMeterToMicroRadianDivideFactor READ GetMicroMeterToMicroRadianDivideFactor WRITE
+                 SetMicroMeterToMicroRadianDivideFactor NOTIFY microMeterToMicroRadianDivideFactorChanged)
+  Q_PROPERTY(bool cameraPtpEnabled READ GetCameraPtpEnabled WRITE SetCameraPtpEnabled NOTIFY
+                 cameraPtpEnabledChanged)
+  // TimeRange of the statistics window of both live models; the write runs
+  // the model job.
+  Q_PROPERTY(int modelTimeRangeIndex READ GetModelTimeRangeIndex WRITE SetModelTimeRangeIndex NOTIFY
+                 modelTimeRangeIndexChanged)
+  // Scalings of the alignment runs: errors after the dead zone, and the near
+  // and far step counts.
+  Q_PROPERTY(double autoAlignErrorScaling READ GetAutoAlignErrorScaling WRITE SetAutoAlignErrorScaling NOTIFY
+                 autoAlignErrorScalingChanged)
+  Q_PROPERTY(double autoAlignNearStepScaling READ GetAutoAlignNearStepScaling WRITE SetAutoAlignNearStepScaling
+                 NOTIFY autoAlignNearStepScalingChanged)
+  Q_PROPERTY(double autoAlignFarStepScaling READ GetAutoAlignFarStepScaling WRITE SetAutoAlignFarStepScaling
+                 NOTIFY autoAlignFarStepScalingChanged)
+  // The history-view range and its row counts per field.
+  Q_PROPERTY(QDateTime historyViewStartTime READ GetHistoryViewStartTime WRITE SetHistoryViewStartTime NOTIFY
+                 historyViewStartTimeChanged)
+  Q_PROPERTY(QDateTime historyViewEndTime READ GetHistoryViewEndTime WRITE SetHistoryViewEndTime NOTIFY
+                 historyViewEndTimeChanged)
+  Q_PROPERTY(int historyViewNearDataCount READ GetHistoryViewNearDataCount NOTIFY historyViewNearDataCountChanged)
+  Q_PROPERTY(int historyViewFarDataCount READ GetHistoryViewFarDataCount NOTIFY historyViewFarDataCountChanged)
+  // The gain matrix: row r gives the steps of mount axis r (nx, ny, fx, fy),
+  // column c weighs error c (near x, near y, far x, far y).
+  Q_PROPERTY(double k11 READ GetK11 WRITE SetK11 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k12 READ GetK12 WRITE SetK12 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k13 READ GetK13 WRITE SetK13 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k14 READ GetK14 WRITE SetK14 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k21 READ GetK21 WRITE SetK21 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k22 READ GetK22 WRITE SetK22 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k23 READ GetK23 WRITE SetK23 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k24 READ GetK24 WRITE SetK24 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k31 READ GetK31 WRITE SetK31 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k32 READ GetK32 WRITE SetK32 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k33 READ GetK33 WRITE SetK33 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k34 READ GetK34 WRITE SetK34 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k41 READ GetK41 WRITE SetK41 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k42 READ GetK42 WRITE SetK42 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k43 READ GetK43 WRITE SetK43 NOTIFY kConstantChanged)
+  Q_PROPERTY(double k44 READ GetK44 WRITE SetK44 NOTIFY kConstantChanged)
   // System settings (stored in "conf.ini").
   Q_PROPERTY(bool databaseAutoRemoveEnabled READ GetDatabaseAutoRemoveEnabled WRITE
                  SetDatabaseAutoRemoveEnabled NOTIFY databaseAutoRemoveEnabledChanged)
@@ -59,9 +176,20 @@ class Backend : public QObject {
   Q_PROPERTY(
       int appExitBehavior READ GetAppExitBehavior WRITE SetAppExitBehavior NOTIFY appExitBehaviorChanged)
   Q_PROPERTY(bool darkMode READ GetDarkMode WRITE SetDarkMode NOTIFY darkModeChanged)
+  // True from the start of a busy-work job until its thread has finished.
+  Q_PROPERTY(bool busyWorkRunning READ IsBusyWorkRunning NOTIFY busyWorkRunningChanged)
   Q_PROPERTY(bool autoSavePreset READ GetAutoSavePreset WRITE SetAutoSavePreset NOTIFY autoSavePresetChanged)
+  // The port chooser's rows: "Click here to select Mirror-Mount port...",
+  // "Auto Connect", then the available ports.
+  Q_PROPERTY(QStringListModel *comPortNames READ GetComPortNames NOTIFY comPortNamesChanged)
+  // The row of comPortNames showing the connected port; 0 when none.
+  Q_PROPERTY(int currentIndexOfComPortNames READ GetCurrentIndexOfComPortNames NOTIFY
+                 currentIndexOfComPortNamesChanged)
 
  public:
+  enum AutoAlignmentPolicy { NO_MOVE = 0, MOVE_BOTH_AXES = 1 };
+  Q_ENUM(AutoAlignmentPolicy)
+
   // Names of the two outgoing image streams.
   static constexpr char kNearPipeName[] = "NearRes";
   static constexpr char kFarPipeName[] = "FarRes";
@@ -72,11 +200,20 @@ class Backend : public QObject {
   static constexpr char kLastLayoutPresetKey[] = "lastLayoutPreset";
   static constexpr char kLayoutRoot[] = "layout";
   static constexpr char kDefaultLayoutName[] = "default";
+  // Bookkeeping keys: "lastConnectedCam" + 1 or 2, and the mount's port number.
+  static constexpr char kLastConnectedCamKey[] = "lastConnectedCam";
+  static constexpr char kLastConnectedComKey[] = "lastConnectedCom";
+  // The step amplitude applied at every mount connection.
+  static constexpr int kMountConnectAmplitude = 50;
 
   // Creates the QApplication from the process's arguments (argc must outlive
-  // the Backend), the application identity, the log, the settings file and
-  // every object of the system; publishes them to QML. Main thread, before any
-  // event loop; nothing runs in the background when it returns.
+  // the Backend), the application identity, the log, the settings file, the
+  // database and every object of the system on the devices `environment`
+  // names; publishes them to QML. Main thread, before any event loop; nothing
+  // runs in the background when it returns (the mount emulator of the bench
+  // excepted).
+  Backend(int &argc, char **argv, BackendEnvironment environment);
+  // On the process's own environment (BackendEnvironment::FromProcess).
   Backend(int &argc, char **argv);
   ~Backend() override;
   Backend(const Backend &) = delete;
@@ -99,18 +236,126 @@ class Backend : public QObject {
   RemoteServerSettings &GetServer() { return server_; }
   StreamPipeSettings &GetStreamPipes() { return pipes_; }
   DatabasePageLimit &GetDatabasePageLimit() { return *database_page_limit_; }
+  // Index 0 near, 1 far.
+  std::shared_ptr<zandel_sdk::LucidCamera> GetCamera(int index) const { return cameras_.at(index); }
+  std::shared_ptr<zandel_sdk::BeamImageProfiler> GetProfiler(int index) const { return profilers_.at(index); }
+  std::shared_ptr<MountController> GetMount() const { return mount_; }
+  zandel_sdk::CameraSystem &GetCameraSystem() { return *camera_system_; }
+  // The bench's camera layer and mount emulator; null on other devices.
+  std::shared_ptr<bench::BenchCameraLayer> GetBenchCameraLayer() const { return bench_layer_; }
+  std::shared_ptr<bench::MountEmulator> GetMountEmulator() const { return mount_emulator_; }
+  HistoryStorage &GetHistoryStorage() { return history_storage_; }
+  AlignmentLoop &GetAlignmentLoop() { return *alignment_loop_; }
+  ControlSettings &GetControlSettings() { return control_settings_; }
   // Path of "conf.ini" in the application-data folder.
   QString GetSettingsFilePath() const;
+  // Waits for the running busy-work job's thread, if any. Not from a job.
+  void WaitForBusyWork();
 
   // Property accessors. Getters: any thread. Setters: GUI thread.
-  int GetDeviceType() const { return device_type_; }
+  int GetDeviceType() const { return control_settings_.DeviceType(); }
   void SetDeviceType(int device_type);
   QString GetAppVersion() const;
   bool GetExperimentalMode() const { return experimental_mode_; }
   void SetExperimentalMode(bool on);
-  bool IsAutoAligning() const { return is_auto_aligning_; }
+  QStringList GetDatabaseAlignHistoryIdList() const { return align_lists_.id; }
+  QStringList GetDatabaseAlignHistoryStartTimeList() const { return align_lists_.start_time; }
+  QStringList GetDatabaseAlignHistoryEndTimeList() const { return align_lists_.end_time; }
+  QStringList GetDatabaseAlignHistoryNearCountList() const { return align_lists_.near_count; }
+  QStringList GetDatabaseAlignHistoryFarCountList() const { return align_lists_.far_count; }
+  QStringList GetDatabaseAlignHistoryNearMountVList() const { return align_lists_.near_mount_v; }
+  QStringList GetDatabaseAlignHistoryNearMountHList() const { return align_lists_.near_mount_h; }
+  QStringList GetDatabaseAlignHistoryFarMountVList() const { return align_lists_.far_mount_v; }
+  QStringList GetDatabaseAlignHistoryFarMountHList() const { return align_lists_.far_mount_h; }
+  QStringList GetDatabaseAlignHistoryNearLeftIsNegativeList() const { return align_lists_.near_left_is_negative; }
+  QStringList GetDatabaseAlignHistoryNearUpIsNegativeList() const { return align_lists_.near_up_is_negative; }
+  QStringList GetDatabaseAlignHistoryFarLeftIsNegativeList() const { return align_lists_.far_left_is_negative; }
+  QStringList GetDatabaseAlignHistoryFarUpIsNegativeList() const { return align_lists_.far_up_is_negative; }
+  QStringList GetDatabaseStreamingStartTimeList() const { return streaming_lists_.start_time; }
+  QStringList GetDatabaseStreamingEndTimeList() const { return streaming_lists_.end_time; }
+  bool IsAutoAligning() const { return alignment_loop_ && alignment_loop_->IsAutoAligning(); }
   QString GetLoadedSettingsName() const;
   QString GetLoadedLayoutPreset() const;
+  int GetImageCount() const { return alignment_loop_->ImageCount(); }
+  double GetCurrentHz() const { return alignment_loop_->CurrentHz(); }
+  double GetMeanHz() const { return alignment_loop_->MeanHz(); }
+  int GetAutoAlignNearMarginOfError() const { return control_settings_.NearMarginOfError(); }
+  void SetAutoAlignNearMarginOfError(int margin) { control_settings_.SetNearMarginOfError(margin); }
+  int GetAutoAlignFarMarginOfError() const { return control_settings_.FarMarginOfError(); }
+  void SetAutoAlignFarMarginOfError(int margin) { control_settings_.SetFarMarginOfError(margin); }
+  int GetAutoAlignPolicy() const { return control_settings_.AutoAlignPolicy(); }
+  void SetAutoAlignPolicy(int policy) { control_settings_.SetAutoAlignPolicy(policy); }
+  bool GetUserTrigger() const { return user_trigger_; }
+  void SetUserTrigger(bool on);
+  int GetTriggerSource() const { return trigger_source_; }
+  void SetTriggerSource(int source);
+  int GetTriggerActivation() const { return trigger_activation_; }
+  void SetTriggerActivation(int activation);
+  bool IsHistoryViewMode() const { return is_history_view_mode_; }
+  double GetCameraHz() const { return control_settings_.CameraHz(); }
+  void SetCameraHz(double hz);
+  double GetCameraHzMin() const { return 1.0; }
+  // The smaller of the two cameras' maximum rates (20 for a camera that is
+  // not connected). Any thread.
+  double GetCameraHzMax() const;
+  double GetNearPixelScale() const { return control_settings_.NearPixelScale(); }
+  void SetNearPixelScale(double scale) { control_settings_.SetNearPixelScale(scale); }
+  double GetFarPixelScale() const { return control_settings_.FarPixelScale(); }
+  void SetFarPixelScale(double scale) { control_settings_.SetFarPixelScale(scale); }
+  double GetMicroMeterToMicroRadianDivideFactor() const {
+    return control_settings_.MicroMeterToMicroRadianDivideFactor();
+  }
+  void SetMicroMeterToMicroRadianDivideFactor(double factor) {
+    control_settings_.SetMicroMeterToMicroRadianDivideFactor(factor);
+  }
+  bool GetCameraPtpEnabled() const { return camera_ptp_enabled_; }
+  void SetCameraPtpEnabled(bool on);
+  int GetModelTimeRangeIndex() const { return model_time_range_index_; }
+  void SetModelTimeRangeIndex(int index);
+  double GetAutoAlignErrorScaling() const { return control_settings_.ErrorScaling(); }
+  void SetAutoAlignErrorScaling(double s) { control_settings_.SetErrorScaling(s); }
+  double GetAutoAlignNearStepScaling() const { return control_settings_.NearStepScaling(); }
+  void SetAutoAlignNearStepScaling(double s) { control_settings_.SetNearStepScaling(s); }
+  double GetAutoAlignFarStepScaling() const { return control_settings_.FarStepScaling(); }
+  void SetAutoAlignFarStepScaling(double s) { control_settings_.SetFarStepScaling(s); }
+  QDateTime GetHistoryViewStartTime() const;
+  void SetHistoryViewStartTime(const QDateTime &time);
+  QDateTime GetHistoryViewEndTime() const;
+  void SetHistoryViewEndTime(const QDateTime &time);
+  int GetHistoryViewNearDataCount() const { return history_storage_.HistoryViewNearDataCount(); }
+  int GetHistoryViewFarDataCount() const { return history_storage_.HistoryViewFarDataCount(); }
+  double GetK11() const { return control_settings_.K(0, 0); }
+  void SetK11(double v) { control_settings_.SetK(0, 0, v); }
+  double GetK12() const { return control_settings_.K(0, 1); }
+  void SetK12(double v) { control_settings_.SetK(0, 1, v); }
+  double GetK13() const { return control_settings_.K(0, 2); }
+  void SetK13(double v) { control_settings_.SetK(0, 2, v); }
+  double GetK14() const { return control_settings_.K(0, 3); }
+  void SetK14(double v) { control_settings_.SetK(0, 3, v); }
+  double GetK21() const { return control_settings_.K(1, 0); }
+  void SetK21(double v) { control_settings_.SetK(1, 0, v); }
+  double GetK22() const { return control_settings_.K(1, 1); }
+  void SetK22(double v) { control_settings_.SetK(1, 1, v); }
+  double GetK23() const { return control_settings_.K(1, 2); }
+  void SetK23(double v) { control_settings_.SetK(1, 2, v); }
+  double GetK24() const { return control_settings_.K(1, 3); }
+  void SetK24(double v) { control_settings_.SetK(1, 3, v); }
+  double GetK31() const { return control_settings_.K(2, 0); }
+  void SetK31(double v) { control_settings_.SetK(2, 0, v); }
+  double GetK32() const { return control_settings_.K(2, 1); }
+  void SetK32(double v) { control_settings_.SetK(2, 1, v); }
+  double GetK33() const { return control_settings_.K(2, 2); }
+  void SetK33(double v) { control_settings_.SetK(2, 2, v); }
+  double GetK34() const { return control_settings_.K(2, 3); }
+  void SetK34(double v) { control_settings_.SetK(2, 3, v); }
+  double GetK41() const { return control_settings_.K(3, 0); }
+  void SetK41(double v) { control_settings_.SetK(3, 0, v); }
+  double GetK42() const { return control_settings_.K(3, 1); }
+  void SetK42(double v) { control_settings_.SetK(3, 1, v); }
+  double GetK43() const { return control_settings_.K(3, 2); }
+  void SetK43(double v) { control_settings_.SetK(3, 2, v); }
+  double GetK44() const { return control_settings_.K(3, 3); }
+  void SetK44(double v) { control_settings_.SetK(3, 3, v); }
   bool GetDatabaseAutoRemoveEnabled() const { return database_auto_remove_enabled_; }
   void SetDatabaseAutoRemoveEnabled(bool on);
   bool GetServerAutoRun() const { return server_auto_run_; }
@@ -125,15 +370,50 @@ class Backend : public QObject {
   void SetAppExitBehavior(int behavior);
   bool GetDarkMode() const { return dark_mode_; }
   void SetDarkMode(bool on);
+  bool IsBusyWorkRunning() const { return busy_work_running_; }
   bool GetAutoSavePreset() const { return auto_save_preset_; }
   void SetAutoSavePreset(bool on);
+  QStringListModel *GetComPortNames() const { return com_port_names_.get(); }
+  int GetCurrentIndexOfComPortNames() const;
 
  signals:
   void deviceTypeChanged();
   void experimentalModeChanged();
+  void databaseAlignHistoryListChanged();
+  void databaseStreamingListChanged();
   void autoAligningChanged(bool aligning);
   void settingsLoaded(QString name);
   void layoutPresetLoaded(QString preset);
+  void imageCountChanged(int count);
+  void currentHzChanged(double hz);
+  void meanHzChanged(double hz);
+  void autoAlignNearMarginOfErrorChanged(int margin);
+  void autoAlignFarMarginOfErrorChanged(int margin);
+  void autoAlignPolicyChanged(int policy);
+  void userTriggerChanged(bool trigger);
+  void isHistoryViewModeChanged(bool mode);
+  void cameraHzChanged(double hz);
+  void cameraHzMaxChanged(double hz);
+  void triggerSourceChanged(int index);
+  void triggerActivationChanged(int index);
+  void nearPixelScaleChanged(double factor);
+  void farPixelScaleChanged(double factor);
+  void cameraPtpEnabledChanged(bool enabled);
+  // A job began or moved to a new step (`message` is the step's text).
+  void startBusyWork(QString message);
+  // The job is over.
+  void endBusyWork(bool succeed, QString message);
+  void modelTimeRangeIndexChanged(int index);
+  void errorMessageInvoked(QString message, bool ask_stop_auto_aligning = false,
+                           bool ask_stop_camera_streaming = false);
+  void autoAlignErrorScalingChanged();
+  void autoAlignNearStepScalingChanged();
+  void autoAlignFarStepScalingChanged();
+  void historyViewStartTimeChanged();
+  void historyViewEndTimeChanged();
+  void historyViewNearDataCountChanged();
+  void historyViewFarDataCountChanged();
+  void kConstantChanged();
   void databaseAutoRemoveEnabledChanged();
   void serverAutoRunChanged();
   void externalStreamNearAutoRunChanged();
@@ -141,12 +421,72 @@ class Backend : public QObject {
   void startupBackgroundChanged();
   void appExitBehaviorChanged();
   void darkModeChanged();
+  void microMeterToMicroRadianDivideFactorChanged();
+  void busyWorkRunningChanged();
   void autoSavePresetChanged();
+  void comPortNamesChanged();
+  void currentIndexOfComPortNamesChanged();
 
  public slots:
   // Called by the main window on the event-loop turn after it is complete:
-  // loads the system settings (which may start the remote server).
+  // trigger activation 1, the system settings (which may start the remote
+  // server), then the start-up job (models, cameras, mount) without streaming.
   void InitQml();
+
+  // --- Cameras (backend_camera.cpp). GUI thread unless noted. ---
+  // Device keys (user-defined name, else serial number) of the listed devices
+  // that no camera uses; index 0 keeps near names, 1 far names, others all.
+  QStringList GetAvailableCameraSerialNumber(int index = -1);
+  // "DeviceUserID" of each connected camera, near first.
+  QStringList GetConnectedCameraAliases();
+  // Connects camera `index` (1 near, 2 far) to the device whose key is
+  // `serial_number`; false for another index, an unknown key, a device the
+  // other camera uses, or a failed connection. With `registering` the key is
+  // remembered as "lastConnectedCam<index>". GUI or busy-work thread.
+  bool ConnectCamera(QString serial_number, int index, bool registering = true);
+  // Reconnects the camera that last had the device of this key: every 1000 ms
+  // for at most 30000 ms. Blocks the caller meanwhile.
+  bool ReconnectCamera(QString serial_number);
+  bool DisconnectCamera(int index);
+  // Disconnects both cameras, then connects them again as busy work.
+  void ReconnectAllCameras();
+  // Both cameras together; each streaming period is one "streaming_time" row.
+  void StartCameraStreaming();
+  void StopCameraStreaming();
+
+  // --- Mount (backend_mount.cpp). Caller's thread (GUI, busy work, remote). ---
+  // Connects the mirror mount on `com_port`, or (empty) on the remembered
+  // port, else the first available port that answers.
+  bool ConnectMount(QString com_port);
+  bool ConnectMount();
+  void DisconnectMount();
+  // Refills comPortNames from the mount controller's port discovery. GUI thread.
+  void UpdateComPortNames();
+
+  // --- Alignment (backend_alignment.cpp). ---
+  bool StartAutoAligning(QString alias);
+  void StopAutoAligning();
+
+  // --- Busy work and modes (backend_busy_work.cpp). GUI thread. ---
+  void SwitchAppToAutoAlignHistoryViewer();
+  bool SwitchAppToBeamProfiler(bool connect_device = true, bool start_streaming = true);
+
+  // --- History (backend_history.cpp). GUI thread. ---
+  void RemoveHistory(QDateTime start, QDateTime end);
+  void RemoveHistoryByStreamingIndex(int idx);
+  double GetDatabaseFilledSizeRatio();
+  double GetDatabaseMaximumSizeBytes();
+  double GetDatabaseCurrentBytes();
+  // Refuses negative and non-finite sizes (false, nothing changes).
+  bool SetDatabaseMaximumSizeBytes(double bytes);
+  void ViewHistory();
+  QDateTime GetFirstRecordedTime();
+  QDateTime GetLastRecordedTime();
+  void SetHistoryViewTimeRange(QDateTime start, QDateTime end);
+  void ReloadAlignHistoryList();
+  void ReloadStreamingHistoryList();
+  // The reaction to a failed profile insert of the near field.
+  void HandleDatabaseInsertFailure(QSqlError error);
 
   // Loads "conf.ini"'s system settings into the live objects; refused during
   // an alignment run. Reads under the settings lock, applies after releasing
@@ -171,13 +511,59 @@ class Backend : public QObject {
   // Construction steps, in order.
   void __SetApplicationIdentity();
   void __OpenSettings();
+  void __OpenDatabase();
+  void __CreateDevices();
+  void __ConnectCameraSignals(int index);
+  void __ConnectControl();
+  void __PointProfilersAtTables();
   void __RegisterStreamPipes();
   void __ReadStartPresetNames();
   void __ChooseSceneGraphBackend();
+  void __RegisterTypes();
   void __PublishToQml();
   // Destruction steps.
   void __StopBackgroundWork();
   void __ReleaseDevices();
+
+  // Frame handlers (acquisition threads) and their connections.
+  void ConnectFrameHandlers();
+  void __DisconnectFrameHandlers();
+
+  // Busy work. `job` runs on a fresh busy-work thread after the running job
+  // has ended; called from the busy-work thread itself it runs inline (with
+  // `inline_job` when given, the job's work without its own bracket signals).
+  // Guarded: the GUI thread and remote workers cannot start two at once.
+  void __StartBusyWork(std::function<void()> job, std::function<void()> inline_job = {});
+  static bool __OnBusyWorkThread();
+  void __SwitchAppToBeamProfilerTask(bool start_streaming);
+  void __ModelJob(int index);
+  void __ApplyModelTimeRange(int index);
+  // Applies the loaded configuration preset (the presets' seam: exposure and
+  // gain reach each camera through ApplyCameraSettings).
+  void __ApplyLoadedPreset();
+
+  // Cameras.
+  void DisconnectAllCameras();
+  bool ConnectFieldCameras();
+  bool ConnectLastConnectedCameras();
+  void __ReconnectAllCamerasTask();
+  void ApplyCameraSettings(int index, bool connected);
+  void OnCameraDeviceLost(int index, QString message);
+  bool __BothCamerasConnected() const;
+  bool __DisconnectCameraDevice(int index);
+  // Serial number of the device camera `index` last had (empty: none).
+  std::string __CameraSerial(int index) const;
+  QString __CameraKey(int index) const;
+
+  // Mount.
+  QString __PortNameForNumber(int number) const;
+
+  // History: replace the lists on the GUI thread and announce them.
+  void __SetAlignLists(AlignHistoryLists lists);
+  void __SetStreamingLists(StreamingHistoryLists lists);
+  void __AfterRemoval(const HistoryRemoval &removal);
+  void __StartCountJob();
+  void __EmitCountChanges(HistoryCountChange change);
 
   // System settings.
   SystemSettings __CollectSystemSettings();
@@ -198,11 +584,13 @@ class Backend : public QObject {
   QString loaded_layout_preset_;  // guarded by settings_mutex_
   std::atomic<int> last_connected_mount_com_{-1};
 
+  BackendEnvironment environment_;
+  std::shared_ptr<CameraManagementClock> camera_clock_;
+
   // The Qt application: a QApplication (not only a GUI application) so that
   // the tray icon and the file dialogs work on desktops without a native tray.
   QApplication app_;
 
-  std::atomic<int> device_type_{0};
   std::atomic<bool> experimental_mode_{false};
 
   std::unique_ptr<zandel_sdk::Logger> logger_;
@@ -210,13 +598,54 @@ class Backend : public QObject {
   // The database's page limit as the system settings apply it.
   std::unique_ptr<DatabasePageLimit> database_page_limit_;
 
-  // The camera system, the mount controller, the cameras and profilers (index
-  // 0 near, 1 far), the event managers and model, the frame connections and
-  // the threads of the control jobs are declared here, after the camera layer
-  // they use and before every holder of shared copies of them.
+  // The bench's mount emulator: it outlives the mount controller that talks
+  // to it and the bench layer that reads its counters.
+  std::shared_ptr<bench::MountEmulator> mount_emulator_;
+  std::shared_ptr<bench::BenchCameraLayer> bench_layer_;
+  // The camera system (it closes the camera layer last of the devices).
+  std::unique_ptr<zandel_sdk::CameraSystem> camera_system_;
+  std::shared_ptr<MountController> mount_;
+  // Index 0 near, 1 far.
+  std::vector<std::shared_ptr<zandel_sdk::LucidCamera>> cameras_;
+  std::vector<std::shared_ptr<zandel_sdk::BeamImageProfiler>> profilers_;
+  // The device each camera had last: key and serial number. Written on the
+  // GUI and busy-work threads under camera_slots_mutex_.
+  struct CameraSlot {
+    QString key;
+    std::string serial;
+  };
+  mutable std::mutex camera_slots_mutex_;
+  std::array<CameraSlot, 2> camera_slots_;
+  // The frame connections (GUI and busy-work threads, under frame_mutex_).
+  std::mutex frame_mutex_;
+  std::array<QMetaObject::Connection, 2> frame_connections_;
 
-  std::atomic<bool> is_auto_aligning_{false};
+  // Control: settings, the mount's and the database's adapters, the fields,
+  // the clock and the loop (which uses all of them, so it is declared last).
+  ControlSettings control_settings_;
+  std::unique_ptr<MountControllerPort> mount_port_;
+  BeamDataRunRecorder run_recorder_;
+  SteadyAlignmentClock alignment_clock_;
+  std::unique_ptr<CameraProfilerField> near_field_;
+  std::unique_ptr<CameraProfilerField> far_field_;
+  std::unique_ptr<AlignmentLoop> alignment_loop_;
+
+  std::atomic<bool> is_history_view_mode_{false};
+  std::atomic<bool> user_trigger_{false};
+  std::atomic<int> trigger_source_{1};
+  std::atomic<int> trigger_activation_{2};
+  std::atomic<bool> camera_ptp_enabled_{false};
+  std::atomic<int> model_time_range_index_{0};
   std::atomic<bool> database_auto_remove_enabled_{true};
+
+  // History: the storage features, the lists (GUI thread only) and the
+  // history-view range (guarded by history_view_mutex_).
+  HistoryStorage history_storage_;
+  AlignHistoryLists align_lists_;
+  StreamingHistoryLists streaming_lists_;
+  mutable std::mutex history_view_mutex_;
+  QDateTime history_view_start_;
+  QDateTime history_view_end_;
 
   // The outgoing image streams "NearRes" and "FarRes".
   StreamPipeSettings pipes_;
@@ -228,6 +657,15 @@ class Backend : public QObject {
   std::atomic<int> app_exit_behavior_{2};
   std::atomic<bool> dark_mode_{false};
   std::atomic<bool> auto_save_preset_{false};
+
+  std::shared_ptr<QStringListModel> com_port_names_;
+
+  // Busy work: the thread of the current or last job. busy_work_mutex_ guards
+  // the start of a job (the wait for the running one included), so the GUI
+  // thread and remote workers start one at a time.
+  std::mutex busy_work_mutex_;
+  std::unique_ptr<QThread> busy_work_thread_;
+  std::atomic<bool> busy_work_running_{false};
 
   // The remote server: the services keep shared copies of the cameras,
   // profilers and mount, so it is declared after the devices and goes before

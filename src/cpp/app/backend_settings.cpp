@@ -11,7 +11,7 @@
 
 void Backend::LoadSystemSettings() {
   qInfo() << "Load system settings";
-  if (is_auto_aligning_) {
+  if (IsAutoAligning()) {
     qCritical() << "Failed to load preset since auto-aligning is running.";
     return;
   }
@@ -81,7 +81,7 @@ SystemSettings Backend::__CollectSystemSettings() {
   };
   values.stream_near = collect(QString::fromUtf8(kNearPipeName), external_stream_near_auto_run_);
   values.stream_far = collect(QString::fromUtf8(kFarPipeName), external_stream_far_auto_run_);
-  values.device_type = device_type_;
+  values.device_type = GetDeviceType();
   return values;
 }
 

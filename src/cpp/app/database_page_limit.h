@@ -1,7 +1,6 @@
 #pragma once
 // The database's size limit as the system settings see it: SQLite's page
-// limit ("PRAGMA max_page_count") of the open connection, with pages of 4096
-// bytes.
+// limit ("PRAGMA max_page_count") of the database, with pages of 4096 bytes.
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -18,27 +17,20 @@ QString MaxPageCountStatement(quint64 pages);
 class DatabasePageLimit {
  public:
   virtual ~DatabasePageLimit() = default;
-  // Executes "PRAGMA max_page_count = <pages>" on the database's shared query
-  // (taking and releasing the database lock); true when it executed. A limit
-  // of 0 leaves the limit as it is (SQLite's rule).
+  // Sets the page limit (taking and releasing the database lock); true when
+  // it executed. A limit of 0 leaves the limit as it is (SQLite's rule).
   virtual bool SetMaxPageCount(quint64 pages) = 0;
-  // Executes "PRAGMA max_page_count"; no value when no row came back (no open
-  // database, failed statement).
+  // The effective limit; no value when the database gives none (not open).
   virtual std::optional<quint64> GetMaxPageCount() = 0;
 };
 
-// Stands in for the database until storage is built: keeps the limit in
-// memory and, like a database that is not open yet, gives no row until a
-// limit has been set. The storage's implementation over BeamDataContainer's
-// shared query replaces it as Backend's `database_page_limit_`.
-class PendingDatabasePageLimit : public DatabasePageLimit {
+// The limit of the system's database file through BeamDataContainer: the
+// container keeps the configured limit and applies it to every thread's
+// connection. Any thread.
+class ContainerDatabasePageLimit : public DatabasePageLimit {
  public:
   bool SetMaxPageCount(quint64 pages) override;
+  // BeamDataContainer::GetMaximumPageCount(); 0 (the file is not open) gives
+  // no value.
   std::optional<quint64> GetMaxPageCount() override;
-  // The last statement that SetMaxPageCount executed.
-  QString GetLastStatement() const;
-
- private:
-  std::optional<quint64> pages_;
-  QString last_statement_;
 };

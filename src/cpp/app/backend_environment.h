@@ -1,0 +1,52 @@
+#pragma once
+// What the application runs on: the camera backend (the simulated bench by
+// default, or GigE Vision), on the bench the mount emulator on a
+// pseudo-terminal, the mount link's time limits, and the clock of the camera
+// management's pauses. main() takes the process's choice (environment
+// variable ORVANTA_CAMERA_BACKEND); tests build their own, with small frames,
+// fast pacing and a clock that does not sleep.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bench_camera_layer.h"
+#include "mount_emulator.h"
+#include "mount_link_timings.h"
+
+// The pauses of the camera management: the 1000 ms pause after a camera let
+// go of its device, the 250 ms before the fallback to the last connected
+// cameras, and the reconnection loop's 1000 ms steps within its 30 s.
+// Called on the GUI and busy-work threads.
+class CameraManagementClock {
+ public:
+  virtual ~CameraManagementClock() = default;
+  virtual void SleepMs(int ms) = 0;
+  // Monotonic milliseconds.
+  virtual int64_t SteadyMs() const = 0;
+};
+
+// Real time: sleeps the calling thread.
+class SteadyCameraManagementClock : public CameraManagementClock {
+ public:
+  void SleepMs(int ms) override;
+  int64_t SteadyMs() const override;
+};
+
+struct BackendEnvironment {
+  // "bench" or "gige"; empty: bench::SelectedCameraBackend() (the variable).
+  std::string camera_backend;
+  // The simulated cameras and optics (bench only).
+  bench::BenchOptions bench_options;
+  // On the bench: run the mount emulator and make its terminal the only
+  // serial port the application sees. Without it the bench has no port.
+  bool mount_emulator = true;
+  bench::MountEmulatorOptions emulator_options;
+  // Time limits and pacing of the mount link.
+  MountLinkTimings mount_timings;
+  // Null: SteadyCameraManagementClock.
+  std::shared_ptr<CameraManagementClock> camera_clock;
+
+  // The application's own: backend from the process environment, default
+  // bench (two cameras at full size, wall-clock pacing) and emulator.
+  static BackendEnvironment FromProcess();
+};

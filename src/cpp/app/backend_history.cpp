@@ -1,0 +1,171 @@
+// Backend: the storage features offered to the user interface, forwarded to
+// HistoryStorage: sizes and the page limit, the first and last recorded
+// times, removal of a recorded range, the history lists, the history-view
+// range with its counts, the load of the history view and the reaction to a
+// full database. HistoryStorage returns what changed; the signals go out here
+// on the GUI thread with the database lock free.
+//
+// Threads: the slots on the GUI thread; the counting and loading jobs on the
+// busy-work thread, which hands their results to the GUI thread.
+#include <QDebug>
+#include <QMetaObject>
+#include <QThread>
+
+#include "backend.h"
+#include "beam_data_container.h"
+
+void Backend::__SetAlignLists(AlignHistoryLists lists) {
+  align_lists_ = std::move(lists);
+  emit databaseAlignHistoryListChanged();
+}
+
+void Backend::__SetStreamingLists(StreamingHistoryLists lists) {
+  streaming_lists_ = std::move(lists);
+  emit databaseStreamingListChanged();
+}
+
+void Backend::ReloadAlignHistoryList() {
+  AlignHistoryLists lists = HistoryStorage::ReloadAlignHistoryList();
+  if (QThread::currentThread() == thread()) {
+    __SetAlignLists(std::move(lists));
+  } else {
+    // QML reads the lists on the GUI thread: they are replaced there.
+    QMetaObject::invokeMethod(this, [this, lists] { __SetAlignLists(lists); }, Qt::QueuedConnection);
+  }
+}
+
+void Backend::ReloadStreamingHistoryList() {
+  StreamingHistoryLists lists = HistoryStorage::ReloadStreamingHistoryList();
+  if (QThread::currentThread() == thread()) {
+    __SetStreamingLists(std::move(lists));
+  } else {
+    QMetaObject::invokeMethod(this, [this, lists] { __SetStreamingLists(lists); }, Qt::QueuedConnection);
+  }
+}
+
+double Backend::GetDatabaseFilledSizeRatio() { return history_storage_.GetDatabaseFilledSizeRatio(); }
+double Backend::GetDatabaseMaximumSizeBytes() { return history_storage_.GetDatabaseMaximumSizeBytes(); }
+double Backend::GetDatabaseCurrentBytes() { return history_storage_.GetDatabaseCurrentBytes(); }
+bool Backend::SetDatabaseMaximumSizeBytes(double bytes) { return history_storage_.SetDatabaseMaximumSizeBytes(bytes); }
+QDateTime Backend::GetFirstRecordedTime() { return history_storage_.GetFirstRecordedTime(); }
+QDateTime Backend::GetLastRecordedTime() { return history_storage_.GetLastRecordedTime(); }
+
+void Backend::__AfterRemoval(const HistoryRemoval &removal) {
+  if (!removal.done) return;
+  __SetAlignLists(removal.align);
+  __SetStreamingLists(removal.streaming);
+  qInfo() << "Remove history: longest database lock hold" << removal.longest_lock_hold.count() / 1000000.0 << "ms in"
+          << removal.lock_holds << "holds";
+  QDateTime start, end;
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    start = history_view_start_;
+    end = history_view_end_;
+  }
+  // Rows inside the viewed range went: its counts are stale.
+  if (removal.AffectsView(start, end)) __StartCountJob();
+}
+
+void Backend::RemoveHistory(QDateTime start, QDateTime end) {
+  __AfterRemoval(history_storage_.RemoveHistory(start, end));
+}
+
+void Backend::RemoveHistoryByStreamingIndex(int idx) {
+  __AfterRemoval(history_storage_.RemoveHistoryByStreamingIndex(idx));
+}
+
+void Backend::HandleDatabaseInsertFailure(QSqlError error) {
+  const InsertFailureOutcome outcome =
+      history_storage_.HandleDatabaseInsertFailure(error, database_auto_remove_enabled_);
+  __AfterRemoval(outcome.removal);
+  if (!outcome.message.isEmpty()) emit errorMessageInvoked(outcome.message, true, true);
+}
+
+QDateTime Backend::GetHistoryViewStartTime() const {
+  std::lock_guard<std::mutex> lock(history_view_mutex_);
+  return history_view_start_;
+}
+
+QDateTime Backend::GetHistoryViewEndTime() const {
+  std::lock_guard<std::mutex> lock(history_view_mutex_);
+  return history_view_end_;
+}
+
+void Backend::SetHistoryViewStartTime(const QDateTime &time) {
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    if (time == history_view_start_) return;
+    history_view_start_ = time;
+  }
+  emit historyViewStartTimeChanged();
+  __StartCountJob();
+}
+
+void Backend::SetHistoryViewEndTime(const QDateTime &time) {
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    if (time == history_view_end_) return;
+    history_view_end_ = time;
+  }
+  emit historyViewEndTimeChanged();
+  __StartCountJob();
+}
+
+void Backend::SetHistoryViewTimeRange(QDateTime start, QDateTime end) {
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    if (start == history_view_start_ && end == history_view_end_) return;
+    history_view_start_ = start;
+    history_view_end_ = end;
+  }
+  emit historyViewStartTimeChanged();
+  emit historyViewEndTimeChanged();
+  __StartCountJob();
+}
+
+void Backend::__EmitCountChanges(HistoryCountChange change) {
+  if (change.near_changed) emit historyViewNearDataCountChanged();
+  if (change.far_changed) emit historyViewFarDataCountChanged();
+}
+
+void Backend::__StartCountJob() {
+  QDateTime start, end;
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    start = history_view_start_;
+    end = history_view_end_;
+  }
+  // The job counts the range as it was when it was asked for.
+  const auto count = [this, start, end] { __EmitCountChanges(history_storage_.UpdateHistoryViewDataCount(start, end)); };
+  __StartBusyWork(
+      [this, count] {
+        emit busyWorkRunningChanged();
+        count();
+      },
+      count);
+}
+
+void Backend::ViewHistory() {
+  if (!is_history_view_mode_) {
+    qCritical() << "ViewHistory only available in history view mode";
+    return;
+  }
+  QDateTime start, end;
+  {
+    std::lock_guard<std::mutex> lock(history_view_mutex_);
+    start = history_view_start_;
+    end = history_view_end_;
+  }
+  qInfo().noquote() << "Load history: " + start.toString() << end.toString();
+  auto *near_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kNearTable));
+  auto *far_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kFarTable));
+  WaitForBusyWork();
+  emit startBusyWork(QStringLiteral("Construct model..."));
+  __StartBusyWork([this, near_model, far_model, start, end] {
+    emit busyWorkRunningChanged();
+    const bool loaded = HistoryStorage::LoadHistoryView(near_model, far_model, start, end);
+    // The event list is filled from "near_event" and "far_event" here once
+    // the events subsystem exists.
+    emit endBusyWork(loaded, QStringLiteral("Done"));
+  });
+}
