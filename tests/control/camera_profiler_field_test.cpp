@@ -66,4 +66,22 @@ TEST(CameraProfilerField, AveragingResetStartsAFreshAverage) {
   EXPECT_TRUE(field.TakeProfileReady());
 }
 
+TEST(CameraProfilerField, AResetIsPendingUntilTheNextFrameAndWithdrawsAnOlderReadyFlag) {
+  zandel_sdk::LucidCamera camera;
+  zandel_sdk::BeamImageProfiler profiler;
+  CameraProfilerField field(camera, profiler);
+  profiler.SetRawImage(BeamFrame());  // a profile of the old position, not yet consumed
+  ASSERT_TRUE(profiler.profileReady.load());
+  field.RequestAveragingReset();
+  field.RequestAveragingReset();  // two requests before a frame are one reset
+  EXPECT_TRUE(field.AveragingResetPending());
+  profiler.SetAverageCount(2);
+  profiler.SetRawImage(BeamFrame());  // takes the reset up: the old flag goes, one frame of two
+  EXPECT_FALSE(field.AveragingResetPending());
+  EXPECT_FALSE(field.TakeProfileReady());
+  profiler.SetRawImage(BeamFrame());
+  EXPECT_TRUE(field.TakeProfileReady());
+  EXPECT_FALSE(field.AveragingResetPending());
+}
+
 }  // namespace

@@ -56,7 +56,11 @@ void BeamImageProfiler::SetClock(Clock wall_ms, Clock monotonic_ms) {
   if (monotonic_ms) monotonic_clock_ = std::move(monotonic_ms);
 }
 
-void BeamImageProfiler::RequestAveragingReset() { averaging_reset_requested_ = true; }
+void BeamImageProfiler::RequestAveragingReset() { averaging_resets_requested_.fetch_add(1); }
+
+bool BeamImageProfiler::IsAveragingResetPending() const {
+  return averaging_resets_requested_.load() != averaging_resets_taken_.load();
+}
 
 ProfilingSettings BeamImageProfiler::__SnapshotSettings() const {
   ProfilingSettings s;
@@ -95,6 +99,15 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
     return;
   }
 
+  // A reset requested before this frame came in starts a fresh average with
+  // it; `profileReady` is cleared before the request reads as taken up.
+  const uint64_t resets = averaging_resets_requested_.load();
+  if (resets != averaging_resets_taken_.load()) {
+    averager_.Reset();
+    profileReady = false;
+    averaging_resets_taken_.store(resets);
+  }
+
   // The camera buffer goes back to the driver when this call returns: the
   // result owns a copy of the pixels.
   cv::Mat pixels;
@@ -120,7 +133,6 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
   const ProfilingSettings settings = __SnapshotSettings();
   const bool found = processor_.Process(*result, settings);
 
-  if (averaging_reset_requested_.exchange(false)) averager_.Reset();
   if (found) {
     const bool complete = averager_.Add(*result, average_count_);
     if (complete) {

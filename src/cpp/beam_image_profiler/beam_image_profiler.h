@@ -91,8 +91,16 @@ class BeamImageProfiler : public QObject {
 
   // Asks the acquisition thread to drop the partial average at the next frame,
   // so the next published profile holds only frames taken after this call
-  // (the alignment loop calls it after a mount move). Any thread.
+  // (the alignment loop calls it after a mount move). The acquisition thread
+  // takes the request up when the next frame comes in, before that frame is
+  // processed: it empties the average and clears `profileReady`, so a ready
+  // flag set by a frame that was already being processed is withdrawn. Any
+  // thread.
   void RequestAveragingReset();
+  // True from RequestAveragingReset until the acquisition thread has taken
+  // it up (and cleared `profileReady`). A `profileReady` seen while this is
+  // true may belong to frames taken before the request. Any thread.
+  bool IsAveragingResetPending() const;
 
   // Property getters; any thread.
   double GetClipLevel() const { return clip_level_; }
@@ -239,7 +247,11 @@ class BeamImageProfiler : public QObject {
   std::atomic<int> median_filter_kernel_size_{5};
   std::atomic<bool> threshold_enabled_{true};
   std::atomic<double> threshold_gaussian_sigma_{0.5};
-  std::atomic<bool> averaging_reset_requested_{false};
+  // Averaging-reset requests made (any thread) and taken up (acquisition
+  // thread); a request is pending while they differ. Counting instead of a
+  // flag keeps a request that comes in while one is being taken up.
+  std::atomic<uint64_t> averaging_resets_requested_{0};
+  std::atomic<uint64_t> averaging_resets_taken_{0};
 
   mutable std::mutex table_lock_;  // guards model_ and table_name_
   std::unique_ptr<BeamDataModel> own_model_;

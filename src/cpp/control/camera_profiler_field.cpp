@@ -30,7 +30,7 @@ zandel_sdk::MetaImagePtr CameraProfilerField::NewestResult() const {
 }
 
 void CameraProfilerField::RequestAveragingReset() { profiler_.RequestAveragingReset(); }
-bool CameraProfilerField::AveragingResetPending() const { return false; }
+bool CameraProfilerField::AveragingResetPending() const { return profiler_.IsAveragingResetPending(); }
 int CameraProfilerField::AverageCount() const { return profiler_.GetAverageCount(); }
 void CameraProfilerField::ResetRealFps() { profiler_.resetRealFps(); }
 

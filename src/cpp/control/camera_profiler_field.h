@@ -29,9 +29,8 @@ class CameraProfilerField : public AlignmentField {
   bool TakeProfileReady() override;
   zandel_sdk::MetaImagePtr NewestResult() const override;
   void RequestAveragingReset() override;
-  // The profiler does not publish whether its request is still pending, so
-  // this reports false: the loop then relies on clearing `profileReady`
-  // after each move.
+  // BeamImageProfiler::IsAveragingResetPending: true until the acquisition
+  // thread has taken the request up and cleared `profileReady`.
   bool AveragingResetPending() const override;
   int AverageCount() const override;
   void ResetRealFps() override;
