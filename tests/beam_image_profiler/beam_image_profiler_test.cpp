@@ -347,9 +347,13 @@ TEST(BeamImageProfiler, AveragingResetStartsANewAverage) {
   p.SetAverageCount(3);
   fx.Feed(BeamFrame(100, 100));
   fx.Feed(BeamFrame(100, 100));
+  p.profileReady = true;  // a flag left from before the request
   p.RequestAveragingReset();
+  EXPECT_TRUE(p.IsAveragingResetPending());
   const std::vector<cv::Mat> after = {BeamFrame(200, 150), BeamFrame(202, 150), BeamFrame(204, 150)};
   fx.Feed(after[0]);
+  EXPECT_FALSE(p.IsAveragingResetPending());
+  EXPECT_FALSE(p.profileReady);
   fx.Feed(after[1]);
   EXPECT_FALSE(p.profileReady);
   fx.Feed(after[2]);
