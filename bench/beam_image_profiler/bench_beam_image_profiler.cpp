@@ -19,17 +19,8 @@ const cv::Mat &Frame(int cols, int rows) {
   static std::map<std::pair<int, int>, cv::Mat> frames;
   auto &f = frames[{cols, rows}];
   if (f.empty()) {
-    beam_test::GaussianBeam b;
-    b.cols = cols;
-    b.rows = rows;
-    b.cx = cols * 0.47;
-    b.cy = rows * 0.53;
-    b.sigma_major = 60;
-    b.sigma_minor = 35;
-    b.angle = 0.5236;
-    b.peak = 230;
-    b.background = 6;
-    b.noise = 2;
+    const beam_test::GaussianBeam b =
+        beam_test::MakeBeam(cols, rows, cols * 0.47, rows * 0.53, 60, 35, 0.5236, 230, 6, 2);
     f = beam_test::Render(b);
   }
   return f;

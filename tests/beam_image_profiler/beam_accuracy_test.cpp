@@ -80,18 +80,7 @@ WidthRange IndexRuleRange(double s2, double peak, double b, double threshold, do
 
 GaussianBeam Beam(int cols, int rows, double cx, double cy, double smaj, double smin, double angle_deg,
                   double peak = 250, double bg = 0, double noise = 0) {
-  GaussianBeam b;
-  b.cols = cols;
-  b.rows = rows;
-  b.cx = cx;
-  b.cy = cy;
-  b.sigma_major = smaj;
-  b.sigma_minor = smin;
-  b.angle = Deg(angle_deg);
-  b.peak = peak;
-  b.background = bg;
-  b.noise = noise;
-  return b;
+  return beam_test::MakeBeam(cols, rows, cx, cy, smaj, smin, Deg(angle_deg), peak, bg, noise);
 }
 
 std::vector<Case> Cases() {

@@ -29,14 +29,7 @@ void ExpectAllFinite(const MetaImage &m) {
 }  // namespace
 
 TEST(ImageSums, MomentSumsEqualDirectSums) {
-  beam_test::GaussianBeam b;
-  b.cols = 4099;  // beyond the 32-bit row path
-  b.rows = 70;
-  b.cx = 2000.3;
-  b.cy = 30.2;
-  b.sigma_major = 900;
-  b.sigma_minor = 20;
-  b.angle = 0.3;
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(4099, 70, 2000.3, 30.2, 900, 20, 0.3);
   for (const cv::Mat &img : {beam_test::Render(b), cv::Mat(cv::Mat(70, 4099, CV_8UC1, cv::Scalar(255))),
                              cv::Mat(beam_test::Render(b)(cv::Rect(3, 5, 1000, 40)))}) {
     MomentSums direct;
@@ -72,13 +65,7 @@ TEST(ImageSums, MomentSumsEqualDirectSums) {
 // the integer part of the distance a 16 px beam measured about 10 % low.
 TEST(BeamProfileCalculator, SecondMomentsUseExactDistances) {
   for (double sigma : {4.0, 10.0}) {
-    beam_test::GaussianBeam b;
-    b.cols = b.rows = 200;
-    b.cx = 100.37;
-    b.cy = 99.81;
-    b.sigma_major = sigma * 1.5;
-    b.sigma_minor = sigma;
-    b.angle = 0.4;
+    const beam_test::GaussianBeam b = beam_test::MakeBeam(200, 200, 100.37, 99.81, sigma * 1.5, sigma, 0.4);
     const cv::Mat img = beam_test::Render(b);
     double s = 0, mx = 0, my = 0;
     for (int r = 0; r < img.rows; ++r)
@@ -167,12 +154,7 @@ TEST(BeamProfileCalculator, BeamWiderThanTheImageIsNotFound) {
 }
 
 TEST(BeamProfileCalculator, PositionOnlyWritesPeakCentroidAndErrors) {
-  beam_test::GaussianBeam b;
-  b.cx = 300.25;
-  b.cy = 200.75;
-  b.sigma_major = 20;
-  b.sigma_minor = 10;
-  b.angle = 0.5;
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(640, 480, 300.25, 200.75, 20, 10, 0.5);
   MetaImage m = WithImage(beam_test::Render(b));
   m.data[INDEX_TARGET_POSITION_X] = 310;
   m.data[INDEX_TARGET_POSITION_Y] = 190;
@@ -222,14 +204,7 @@ TEST(BeamProfileCalculator, WidthAtLevelIndexRule) {
 }
 
 TEST(BeamProfileCalculator, RotatedWindowEqualsCutFromWholeRotatedFrame) {
-  beam_test::GaussianBeam b;
-  b.cols = 300;
-  b.rows = 200;
-  b.cx = 40.3;  // near the edge: part of the window lies outside the frame
-  b.cy = 160.8;
-  b.sigma_major = 20;
-  b.sigma_minor = 6;
-  b.angle = 0.7;
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(300, 200, 40.3, 160.8, 20, 6, 0.7);
   const cv::Mat img = beam_test::Render(b);
   const cv::Point2d c(40.3, 160.8);
   const double angle = 33.7;
@@ -308,10 +283,7 @@ TEST(BeamProfileCalculator, DimImageHistogramCases) {
 }
 
 TEST(BeamProfileCalculator, SettledWidthsEndTheIteration) {
-  beam_test::GaussianBeam b;
-  b.sigma_major = 30;
-  b.sigma_minor = 10;
-  b.angle = 0.6;
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(640, 480, 320, 240, 30, 10, 0.6);
   MetaImage m = WithImage(beam_test::Render(b));
   BeamProfileCalculator calc;
   ASSERT_TRUE(calc.Profile(m, false));
@@ -324,12 +296,7 @@ TEST(BeamProfileCalculator, SettledWidthsEndTheIteration) {
 // An unsettled beam reports the last measured iteration: with the cap at 1
 // that is the whole-frame measurement, with the cap at 2 the first window.
 TEST(BeamProfileCalculator, IterationCapReportsTheLastMeasuredIteration) {
-  beam_test::GaussianBeam b;
-  b.cols = 400;
-  b.rows = 300;
-  b.sigma_major = 30;
-  b.sigma_minor = 10;
-  b.angle = 0.6;
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(400, 300, 320, 240, 30, 10, 0.6);
   cv::Mat img = beam_test::Render(b);
   // A faint wide halo that each window trims a little further.
   beam_test::GaussianBeam halo = b;

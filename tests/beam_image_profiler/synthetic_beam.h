@@ -21,6 +21,22 @@ struct GaussianBeam {
   uint32_t seed = 1;
 };
 
+inline GaussianBeam MakeBeam(int cols, int rows, double cx, double cy, double sigma_major, double sigma_minor,
+                             double angle, double peak = 250, double background = 0, double noise = 0) {
+  GaussianBeam b;
+  b.cols = cols;
+  b.rows = rows;
+  b.cx = cx;
+  b.cy = cy;
+  b.sigma_major = sigma_major;
+  b.sigma_minor = sigma_minor;
+  b.angle = angle;
+  b.peak = peak;
+  b.background = background;
+  b.noise = noise;
+  return b;
+}
+
 inline double Evaluate(const GaussianBeam &b, double x, double y) {
   const double dx = x - b.cx, dy = y - b.cy;
   const double c = std::cos(b.angle), s = std::sin(b.angle);
