@@ -579,3 +579,23 @@ TEST(BeamImageProfiler, NewestResultReadFromOtherThreadsWhileFramesArrive) {
   EXPECT_GT(reads.load(), 0);
   EXPECT_TRUE(p.frameProcessed);
 }
+
+// Single frames in between drop a partial average: it is never completed
+// later with frames from long before.
+TEST(BeamImageProfiler, SingleFrameProfilesDropAPartialAverage) {
+  Fixture fx;
+  auto &p = fx.profiler;
+  p.SetAverageCount(3);
+  fx.Feed(BeamFrame());
+  fx.Feed(BeamFrame());
+  p.SetAverageCount(1);
+  fx.Feed(BeamFrame());
+  EXPECT_TRUE(p.profileReady);
+  p.profileReady = false;
+  p.SetAverageCount(3);
+  fx.Feed(BeamFrame());
+  fx.Feed(BeamFrame());
+  EXPECT_FALSE(p.profileReady);
+  fx.Feed(BeamFrame());
+  EXPECT_TRUE(p.profileReady);
+}
