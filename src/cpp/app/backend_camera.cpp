@@ -339,8 +339,11 @@ void Backend::StartCameraStreaming() {
       emit errorMessageInvoked(text, false, false);
       return;
     }
+    // A clock that is still initialising has not settled either: streaming
+    // on it would start the cameras unsynchronised.
     const auto unsettled = [](const QString &s) {
-      return s == QLatin1String("Listening") || s == QLatin1String("Uncalibrated");
+      return s == QLatin1String("Initializing") || s == QLatin1String("Listening") ||
+             s == QLatin1String("Uncalibrated");
     };
     if (unsettled(near_status) || unsettled(far_status)) {
       const QString text = QStringLiteral("PTP settings are not yet complete. Please try again in a few seconds.");

@@ -1,0 +1,87 @@
+// Alignment runs and the control settings through Backend on the bench: the
+// properties forward to the control library, and a short run on the bench
+// cameras and the mount emulator records its "align_information" row.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app_test_support.h"
+#include "backend.h"
+#include "backend_bench.h"
+#include "lucid_camera.h"
+#include "mount_controller.h"
+
+using namespace app_test;
+
+TEST(BackendAlignmentTest, ControlPropertiesForwardAndNotifyOnChange) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  QSignalSpy k(&backend, &Backend::kConstantChanged);
+  QSignalSpy type(&backend, &Backend::deviceTypeChanged);
+  EXPECT_TRUE(backend.setProperty("k12", 0.5));
+  EXPECT_TRUE(backend.setProperty("k12", 0.5));
+  EXPECT_EQ(k.count(), 1);
+  EXPECT_DOUBLE_EQ(backend.property("k12").toDouble(), 0.5);
+  EXPECT_DOUBLE_EQ(backend.GetControlSettings().K(0, 1), 0.5);
+
+  k.clear();
+  backend.SetDeviceType(1);
+  const int first = k.count();
+  backend.SetDeviceType(1);
+  EXPECT_EQ(type.count(), 2);
+  EXPECT_EQ(k.count(), first);  // the second write changes no entry
+  EXPECT_DOUBLE_EQ(backend.property("k11").toDouble(), 2.32882277133412);
+  EXPECT_DOUBLE_EQ(backend.GetNearPixelScale(), 2.14);
+  EXPECT_DOUBLE_EQ(backend.GetMicroMeterToMicroRadianDivideFactor(), 0.15);
+  EXPECT_EQ(backend.GetMount()->GetNxChannel(), 3);  // the variant's wiring reached the mount
+
+  QSignalSpy policy(&backend, &Backend::autoAlignPolicyChanged);
+  backend.SetAutoAlignPolicy(7);  // no such policy
+  EXPECT_EQ(policy.count(), 0);
+  backend.setProperty("autoAlignPolicy", 0);
+  EXPECT_EQ(policy.count(), 1);
+  QSignalSpy margin(&backend, &Backend::autoAlignNearMarginOfErrorChanged);
+  backend.setProperty("autoAlignNearMarginOfError", 3);
+  backend.setProperty("autoAlignNearMarginOfError", -2);  // refused
+  EXPECT_EQ(margin.count(), 1);
+  EXPECT_EQ(backend.GetAutoAlignNearMarginOfError(), 3);
+}
+
+TEST(BackendAlignmentTest, AShortRunOnTheBenchRecordsItsRow) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  backend.SetDeviceType(3);
+  backend.SetCameraHz(20);
+  QSignalSpy aligning(&backend, &Backend::autoAligningChanged);
+  QSignalSpy lists(&backend, &Backend::databaseAlignHistoryListChanged);
+  ASSERT_TRUE(backend.StartAutoAligning("ignored"));
+  EXPECT_TRUE(backend.IsAutoAligning());
+  EXPECT_FALSE(backend.StartAutoAligning(""));  // one run at a time
+  ASSERT_TRUE(PumpUntil([&] { return backend.GetImageCount() >= 3; }, std::chrono::seconds(30)));
+  backend.StopAutoAligning();
+  EXPECT_FALSE(backend.IsAutoAligning());
+  ASSERT_TRUE(PumpUntil([&] { return lists.count() >= 1; }));
+  EXPECT_EQ(aligning.count(), 2);
+  EXPECT_GT(backend.GetMeanHz(), 0.0);
+  RawDatabase raw;
+  const auto rows = raw.Rows("SELECT start_time, end_time, near_count, far_count FROM align_information");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GT(rows[0][1], rows[0][0]);
+  const std::string range = " WHERE time BETWEEN " + std::to_string(rows[0][0]) + " AND " + std::to_string(rows[0][1]);
+  EXPECT_EQ(rows[0][2], raw.Integer("SELECT COUNT(*) FROM near" + range));
+  EXPECT_EQ(rows[0][3], raw.Integer("SELECT COUNT(*) FROM far" + range));
+  EXPECT_GE(rows[0][2], 3);
+  EXPECT_EQ(backend.GetDatabaseAlignHistoryIdList().size(), 1);
+  EXPECT_EQ(backend.GetDatabaseAlignHistoryStartTimeList().at(0).toStdString(), LocalText(rows[0][0]));
+  // The run streamed the cameras; disconnecting stops both.
+  EXPECT_TRUE(backend.GetCamera(0)->isStreaming());
+  backend.DisconnectCamera(1);
+  EXPECT_FALSE(backend.GetCamera(1)->isStreaming());
+}
+
+TEST(BackendAlignmentTest, StartWithoutCamerasIsRefused) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  EXPECT_FALSE(backend.StartAutoAligning(""));
+  EXPECT_FALSE(backend.IsAutoAligning());
+  EXPECT_NE(LogText().find("Failed to start auto-aligning: camera connection error"), std::string::npos);
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM align_information"), 0);
+}

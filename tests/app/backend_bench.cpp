@@ -1,0 +1,154 @@
+#include "backend_bench.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <ctime>
+#include <thread>
+
+#include "app_test_support.h"
+#include "data_index.h"
+#include "logger.h"
+
+namespace app_test {
+
+void VirtualCameraClock::SleepMs(int ms) {
+  now_ms_ += ms;
+  std::function<void(int)> hook;
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleeps_.push_back(ms);
+    n = static_cast<int>(sleeps_.size());
+    hook = on_sleep_;
+  }
+  if (hook) hook(n);
+}
+
+std::vector<int> VirtualCameraClock::Sleeps() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sleeps_;
+}
+
+void VirtualCameraClock::SetOnSleep(std::function<void(int)> hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  on_sleep_ = std::move(hook);
+}
+
+BackendEnvironment FastBenchEnvironment(std::shared_ptr<VirtualCameraClock> clock) {
+  BackendEnvironment e;
+  e.camera_backend = "bench";
+  e.bench_options.frame_width = 256;
+  e.bench_options.frame_height = 192;
+  e.bench_options.seed = 11;
+  e.bench_options.beam.sigma_x = 10;
+  e.bench_options.beam.sigma_y = 8;
+  // A dark background: with the profiler's start settings (no background
+  // removal) a lit background widens the second moments past the frame.
+  e.bench_options.beam.background_level = 0.0;
+  e.bench_options.beam.background_noise = 0.0;
+  e.bench_options.optics.start_offset = {{{-20.0, 10.0}, {15.0, -12.0}}};
+  e.bench_options.max_frame_rate = 40.0;
+  e.emulator_options.baud_rates = {921600};
+  e.emulator_options.controller.step_rate = 20000.0;
+  e.mount_timings.settle_ms = 10;
+  e.mount_timings.command_interval_ms = 10;
+  e.mount_timings.reply_timeout_ms = 300;
+  e.camera_clock = clock ? clock : std::make_shared<VirtualCameraClock>();
+  return e;
+}
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "app_tests";
+char *g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+int &Argc() { return g_argc; }
+char **Argv() { return g_argv; }
+
+bool PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool RunStartUp(Backend &backend) {
+  QSignalSpy end(&backend, &Backend::endBusyWork);
+  QSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
+  backend.InitQml();
+  if (!PumpUntil([&] { return end.count() >= 1 && running.count() >= 2; })) return false;
+  return end.first().at(0).toBool();
+}
+
+std::string LogText() { return ReadFile(zandel_sdk::Logger::GetLogFilePath().toStdString()); }
+
+int Occurrences(const std::string &text, const std::string &needle) {
+  int n = 0;
+  for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
+std::string DatabasePath() { return AppDataDir() + "/ZANDEL_Orvanta_4_0.ovt"; }
+
+RawDatabase::RawDatabase(const std::string &path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+RawDatabase::~RawDatabase() {
+  if (db_) sqlite3_close(db_);
+}
+
+std::vector<std::vector<int64_t>> RawDatabase::Rows(const std::string &sql) const {
+  std::vector<std::vector<int64_t>> rows;
+  if (!db_) return rows;
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<int64_t> row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) row.push_back(sqlite3_column_int64(stmt, c));
+    rows.push_back(row);
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+int64_t RawDatabase::Integer(const std::string &sql) const {
+  const auto rows = Rows(sql);
+  return rows.empty() || rows[0].empty() ? -1 : rows[0][0];
+}
+
+std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time) {
+  auto image = std::make_shared<zandel_sdk::MetaImage>();
+  image->time = time;
+  image->data.resize(zandel_sdk::kDataCount);
+  for (size_t i = 0; i < image->data.size(); ++i) image->data[i] = 1.0 + static_cast<double>(i);
+  return image;
+}
+
+std::string LocalText(int64_t ms) {
+  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  return buffer;
+}
+
+}  // namespace app_test

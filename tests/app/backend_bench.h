@@ -1,0 +1,85 @@
+#pragma once
+// The application on a small, fast simulated bench for the Backend tests:
+// two 256 x 192 bench cameras in wall-clock time, the mount emulator with
+// 10 ms pacing and short reply limits, and a camera-management clock whose
+// pauses pass in virtual time. Also an independent reader of the database
+// file (SQLite's C interface) and event pumping helpers.
+#include <sqlite3.h>
+
+#include <QSignalSpy>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "meta_image.h"
+
+namespace app_test {
+
+// Pauses pass at once in virtual time; every pause is recorded; `on_sleep`
+// (if set) runs after each, with the number of the pause (from 1).
+class VirtualCameraClock : public CameraManagementClock {
+ public:
+  void SleepMs(int ms) override;
+  int64_t SteadyMs() const override { return now_ms_.load(); }
+  std::vector<int> Sleeps() const;
+  void SetOnSleep(std::function<void(int)> hook);
+
+ private:
+  std::atomic<int64_t> now_ms_{0};
+  mutable std::mutex mutex_;
+  std::vector<int> sleeps_;
+  std::function<void(int)> on_sleep_;
+};
+
+// The fast bench. `clock` is the camera-management clock it installs.
+BackendEnvironment FastBenchEnvironment(std::shared_ptr<VirtualCameraClock> clock = nullptr);
+
+// The process's argument vector for the Backend.
+int &Argc();
+char **Argv();
+
+// Delivers queued events until `done` or `timeout`.
+bool PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Delivers queued events for `ms`.
+void Pump(int ms);
+
+// Runs InitQml and waits until its job has ended and its thread finished.
+// Returns the job's success flag (false too when it did not end in time).
+bool RunStartUp(Backend &backend);
+
+// The log file's text.
+std::string LogText();
+// How often `needle` occurs in `text`.
+int Occurrences(const std::string &text, const std::string &needle);
+
+// The database file of the application in this test's HOME.
+std::string DatabasePath();
+
+// Read-only view of a SQLite file through SQLite's own interface.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const std::string &path = DatabasePath());
+  ~RawDatabase();
+  RawDatabase(const RawDatabase &) = delete;
+  RawDatabase &operator=(const RawDatabase &) = delete;
+  int64_t Integer(const std::string &sql) const;
+  std::vector<std::vector<int64_t>> Rows(const std::string &sql) const;
+
+ private:
+  sqlite3 *db_ = nullptr;
+};
+
+// A profile at `time` with values 1..27.
+std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time);
+
+// Local time "yyyyMMddhhmmsszzz" through the C library.
+std::string LocalText(int64_t ms);
+
+}  // namespace app_test

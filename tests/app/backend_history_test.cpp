@@ -1,0 +1,214 @@
+// History forwarding through Backend with a real database file: the lists as
+// texts, first and last recorded times, the history-view range and its
+// counts, removal by range and by streaming period, the size limit and the
+// reaction to a real "database or disk is full" error (SQLite code 13).
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <cmath>
+#include <limits>
+
+#include "app_test_support.h"
+#include "backend.h"
+#include "backend_bench.h"
+#include "beam_data_container.h"
+#include "beam_image_profiler.h"
+
+using namespace app_test;
+
+namespace {
+
+void Exec(const QString &sql) {
+  DatabaseQueryGuard guard;
+  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString();
+}
+
+void AddPeriod(int64_t start, int64_t end) {
+  Exec(QString("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) VALUES (%1, %2, 0, 0)")
+           .arg(start)
+           .arg(end));
+}
+
+void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
+  for (int64_t t = from; t <= to; t += step) ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t), table, true, nullptr));
+}
+
+QDateTime Ms(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+
+std::vector<std::string> Std(const QStringList &list) {
+  std::vector<std::string> out;
+  for (const QString &s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+// Fills "near" from `first` on until an insert fails; returns its error.
+QSqlError FillUntilFull(int64_t first) {
+  QSqlError error;
+  for (int64_t t = first; t < first + 200000; ++t)
+    if (!BeamDataContainer::Insert(MakeProfile(t), "near", true, &error)) return error;
+  return QSqlError();
+}
+
+const int64_t kBase = 1767139200000;  // 2025-12-31 00:00 UTC
+
+}  // namespace
+
+TEST(BackendHistoryTest, ListsTimesAndTheViewedRange) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  EXPECT_FALSE(backend.GetFirstRecordedTime().isValid());  // no rows yet
+  AddPeriod(kBase, kBase + 10000);
+  AddPeriod(kBase + 20000, kBase + 30000);
+  AddRows("near", kBase + 1000, kBase + 9000, 1000);   // 9 rows
+  AddRows("far", kBase + 21000, kBase + 29500, 500);   // 18 rows
+  QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
+  backend.ReloadStreamingHistoryList();
+  EXPECT_EQ(lists.count(), 1);
+  EXPECT_EQ(Std(backend.GetDatabaseStreamingStartTimeList()),
+            (std::vector<std::string>{LocalText(kBase), LocalText(kBase + 20000)}));
+  EXPECT_EQ(Std(backend.GetDatabaseStreamingEndTimeList()),
+            (std::vector<std::string>{LocalText(kBase + 10000), LocalText(kBase + 30000)}));
+  EXPECT_EQ(backend.GetFirstRecordedTime().toMSecsSinceEpoch(), kBase + 1000);
+  EXPECT_EQ(backend.GetLastRecordedTime().toMSecsSinceEpoch(), kBase + 29500);
+
+  QSignalSpy near(&backend, &Backend::historyViewNearDataCountChanged);
+  QSignalSpy far(&backend, &Backend::historyViewFarDataCountChanged);
+  QSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
+  QSignalSpy start(&backend, &Backend::startBusyWork);
+  backend.SetHistoryViewTimeRange(Ms(kBase + 5000), Ms(kBase + 25000));
+  backend.WaitForBusyWork();
+  ASSERT_TRUE(PumpUntil([&] { return running.count() == 2; }));
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 5);  // 5000 .. 9000
+  EXPECT_EQ(backend.GetHistoryViewFarDataCount(), 9);   // 21000 .. 25000
+  EXPECT_EQ(near.count(), 1);
+  EXPECT_EQ(far.count(), 1);
+  EXPECT_EQ(start.count(), 0);  // counting shows no busy state
+  backend.SetHistoryViewTimeRange(Ms(kBase + 5000), Ms(kBase + 25000));  // unchanged: no job
+  backend.SetHistoryViewStartTime(Ms(kBase + 5000));
+  Pump(30);
+  EXPECT_EQ(running.count(), 2);
+  backend.SetHistoryViewEndTime(Ms(kBase + 8000));
+  backend.WaitForBusyWork();
+  Pump(20);
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 4);
+  EXPECT_EQ(backend.GetHistoryViewFarDataCount(), 0);
+}
+
+TEST(BackendHistoryTest, RemovingAStreamingPeriodRefreshesListsAndViewCounts) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  AddPeriod(kBase, kBase + 10000);
+  AddPeriod(kBase + 20000, kBase + 30000);
+  AddPeriod(kBase + 40000, 0);  // open: the current period
+  AddRows("near", kBase + 1000, kBase + 9000, 1000);
+  AddRows("near", kBase + 21000, kBase + 29000, 1000);
+  backend.ReloadStreamingHistoryList();
+  backend.SetHistoryViewTimeRange(Ms(kBase), Ms(kBase + 50000));
+  backend.WaitForBusyWork();
+  Pump(20);
+  ASSERT_EQ(backend.GetHistoryViewNearDataCount(), 18);
+
+  QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
+  QSignalSpy near(&backend, &Backend::historyViewNearDataCountChanged);
+  RawDatabase raw;
+  // Bad input: an index outside the list, a range that ends before it starts.
+  backend.RemoveHistoryByStreamingIndex(3);
+  backend.RemoveHistoryByStreamingIndex(-1);
+  backend.RemoveHistory(Ms(kBase + 30000), Ms(kBase));
+  backend.RemoveHistory(Ms(kBase), Ms(kBase));
+  EXPECT_EQ(lists.count(), 0);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near"), 18);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 3);
+  const std::string log = LogText();
+  EXPECT_EQ(Occurrences(log, "Remove history failed since streaming record index is not valid."), 2);
+  EXPECT_EQ(Occurrences(log, "Remove history failed since invalid time."), 2);
+  // The open period is never removed.
+  backend.RemoveHistoryByStreamingIndex(2);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 3);
+
+  backend.RemoveHistoryByStreamingIndex(0);
+  EXPECT_EQ(lists.count(), 1);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near"), 9);
+  EXPECT_EQ(Std(backend.GetDatabaseStreamingStartTimeList()),
+            (std::vector<std::string>{LocalText(kBase + 20000), LocalText(kBase + 40000)}));
+  // The removed rows were inside the viewed range: its counts follow.
+  backend.WaitForBusyWork();
+  ASSERT_TRUE(PumpUntil([&] { return near.count() == 1; }));
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 9);
+}
+
+TEST(BackendHistoryTest, SizeLimitRefusesBadSizesAndReportsTheEffectiveLimit) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(1 << 30));
+  const double before = backend.GetDatabaseMaximumSizeBytes();
+  EXPECT_DOUBLE_EQ(before, 262144.0 * 4096);
+  for (double bad : {-1.0, -4096.0, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()}) {
+    EXPECT_FALSE(backend.SetDatabaseMaximumSizeBytes(bad)) << bad;
+    EXPECT_DOUBLE_EQ(backend.GetDatabaseMaximumSizeBytes(), before);
+  }
+  // 10000 bytes are 2 pages; SQLite keeps the limit at the file's page count.
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(10000));
+  const int64_t pages = RawDatabase().Integer("PRAGMA page_count");
+  EXPECT_DOUBLE_EQ(backend.GetDatabaseMaximumSizeBytes(), static_cast<double>(pages) * 4096);
+  EXPECT_NEAR(backend.GetDatabaseFilledSizeRatio(), 1.0, 1e-9);
+  EXPECT_GE(backend.GetDatabaseCurrentBytes(), static_cast<double>(pages) * 4096);
+}
+
+TEST(BackendHistoryTest, AFullDatabaseRemovesTheOldestPeriodThroughTheNearProfilersSignal) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  AddPeriod(1, 50000);      // the oldest, closed: it will hold the rows
+  AddPeriod(60000, 70000);  // closed, stays
+  AddPeriod(100000, 0);     // open
+  backend.ReloadStreamingHistoryList();
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
+  const QSqlError full = FillUntilFull(1);
+  ASSERT_EQ(full.nativeErrorCode(), "13") << full.text().toStdString();
+  QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
+  QSignalSpy error(&backend, &Backend::errorMessageInvoked);
+  emit backend.GetProfiler(0)->dbInsertFailed(full);  // the near profiler's report
+  Pump(20);
+  EXPECT_EQ(error.count(), 0);
+  EXPECT_EQ(lists.count(), 1);
+  RawDatabase raw;
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near"), 0);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 2);
+  EXPECT_EQ(Std(backend.GetDatabaseStreamingStartTimeList()),
+            (std::vector<std::string>{LocalText(60000), LocalText(100000)}));
+  // A failure queued before the removal ended finds room: nothing more goes.
+  emit backend.GetProfiler(0)->dbInsertFailed(full);
+  Pump(20);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 2);
+  EXPECT_EQ(error.count(), 0);
+  // The far profiler's failures are not handled.
+  emit backend.GetProfiler(1)->dbInsertFailed(full);
+  Pump(20);
+  EXPECT_EQ(error.count(), 0);
+}
+
+TEST(BackendHistoryTest, FullWithoutAutoRemovalOrWithOnlyTheOpenPeriodTellsTheUserOnce) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  AddPeriod(1, 0);  // only the open period
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
+  const QSqlError full = FillUntilFull(1);
+  ASSERT_EQ(full.nativeErrorCode(), "13");
+  QSignalSpy error(&backend, &Backend::errorMessageInvoked);
+  backend.HandleDatabaseInsertFailure(full);
+  backend.HandleDatabaseInsertFailure(full);
+  ASSERT_EQ(error.count(), 1);
+  EXPECT_EQ(error.first().at(0).toString(), "Storage space is full. Remove old records from the database.");
+  EXPECT_TRUE(error.first().at(1).toBool());
+  EXPECT_TRUE(error.first().at(2).toBool());
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 1);
+
+  backend.SetDatabaseAutoRemoveEnabled(false);
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
+  const QSqlError again = FillUntilFull(500000);
+  ASSERT_EQ(again.nativeErrorCode(), "13");
+  backend.HandleDatabaseInsertFailure(again);
+  EXPECT_EQ(error.count(), 2);
+
+  QSqlError other(QStringLiteral("driver"), QStringLiteral("database"), QSqlError::StatementError,
+                  QStringLiteral("1"));
+  backend.HandleDatabaseInsertFailure(other);
+  ASSERT_EQ(error.count(), 3);
+  EXPECT_EQ(error.at(2).at(0).toString(), "Undefined database error occured. See system log for more details.");
+}
