@@ -1,0 +1,81 @@
+// Start-up time of the application on the simulated bench: from InitQml to
+// the start-up job's endBusyWork (models, both bench cameras, the mount
+// emulator found by its pseudo-terminal), with the controller's own pacing
+// (50 ms, 100 ms settle) and with the fast pacing of the tests (10 ms).
+// Runs in a private HOME so the user's settings and database stay untouched.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "backend.h"
+#include "lucid_camera.h"
+#include "mount_controller.h"
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "bench_app_startup";
+char *g_argv[] = {g_arg0, nullptr};
+
+void StartUp(benchmark::State &state, BackendEnvironment environment) {
+  Backend backend(g_argc, g_argv, environment);
+  for (auto _ : state) {
+    QSignalSpy end(&backend, &Backend::endBusyWork);
+    const auto start = std::chrono::steady_clock::now();
+    backend.InitQml();
+    while (end.count() == 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!end.first().at(0).toBool()) state.SkipWithError("the start-up job failed");
+    backend.WaitForBusyWork();
+  }
+  state.counters["cameras"] = (backend.GetCamera(0)->connected() ? 1 : 0) + (backend.GetCamera(1)->connected() ? 1 : 0);
+  state.counters["mount"] = backend.GetMount()->IsConnected() ? 1 : 0;
+}
+
+void BM_StartUpOnTheBench(benchmark::State &state) {
+  BackendEnvironment e = BackendEnvironment::FromProcess();
+  e.camera_backend = "bench";
+  StartUp(state, e);
+}
+BENCHMARK(BM_StartUpOnTheBench)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StartUpOnTheBenchFastPacing(benchmark::State &state) {
+  BackendEnvironment e = BackendEnvironment::FromProcess();
+  e.camera_backend = "bench";
+  e.mount_timings.settle_ms = 10;
+  e.mount_timings.command_interval_ms = 10;
+  StartUp(state, e);
+}
+BENCHMARK(BM_StartUpOnTheBenchFastPacing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // A private home for the application-data folder, removed at the end.
+  char pattern[] = "/tmp/bench-app-startup-XXXXXX";
+  const char *root = ::mkdtemp(pattern);
+  if (!root) return 1;
+  const std::string home(root);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::chmod(root, 0700);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(home);
+  return 0;
+}
