@@ -8,6 +8,7 @@
 #include "app_test_support.h"
 #include "backend.h"
 #include "backend_bench.h"
+#include "beam_image_profiler.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
 
@@ -84,4 +85,16 @@ TEST(BackendAlignmentTest, StartWithoutCamerasIsRefused) {
   EXPECT_FALSE(backend.IsAutoAligning());
   EXPECT_NE(LogText().find("Failed to start auto-aligning: camera connection error"), std::string::npos);
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM align_information"), 0);
+}
+
+TEST(BackendAlignmentTest, ProfilingAverageCountReachesBothProfilersWithinItsRange) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  QSignalSpy count(&backend, &Backend::profilingAverageCountChanged);
+  for (int bad : {0, 11, -3, 1}) backend.SetProfilingAverageCount(bad);
+  EXPECT_EQ(count.count(), 0);
+  backend.SetProfilingAverageCount(10);
+  ASSERT_EQ(count.count(), 1);
+  EXPECT_EQ(backend.GetProfiler(0)->GetAverageCount(), 10);
+  EXPECT_EQ(backend.GetProfiler(1)->GetAverageCount(), 10);
+  EXPECT_EQ(backend.property("profilingAverageCountMax").toInt(), 10);
 }

@@ -119,3 +119,17 @@ TEST(BackendMountTest, ARememberedPortThatDoesNotAnswerFallsBackToTheScan) {
   ASSERT_TRUE(backend.ConnectMount(QString()));
   EXPECT_EQ(backend.GetMount()->GetPortName(), Path(live));
 }
+
+TEST(BackendMountTest, AmplitudeIsClampedAndNeedsAConnectedMount) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  EXPECT_FALSE(backend.SetMountAmplitude(20));
+  backend.SetDeviceType(3);
+  ASSERT_TRUE(backend.ConnectMount());
+  bench::MountEmulator &emulator = *backend.GetMountEmulator();
+  ASSERT_TRUE(backend.SetMountAmplitude(80));
+  EXPECT_EQ(emulator.Amplitude(2, 1, false), 50);
+  ASSERT_TRUE(backend.SetMountAmplitude(12));
+  EXPECT_EQ(emulator.Amplitude(3, 2, true), 12);
+  ASSERT_TRUE(backend.SetMountAmplitude(-5));
+  EXPECT_EQ(emulator.Amplitude(1, 1, true), 1);
+}

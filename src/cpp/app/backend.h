@@ -111,6 +111,10 @@ class Backend : public QObject {
   Q_PROPERTY(
       int triggerActivation READ GetTriggerActivation WRITE SetTriggerActivation NOTIFY triggerActivationChanged)
   Q_PROPERTY(bool isHistoryViewMode READ IsHistoryViewMode NOTIFY isHistoryViewModeChanged)
+  // Frames per published profile of both profilers, 1 to 10.
+  Q_PROPERTY(int profilingAverageCount READ GetProfilingAverageCount WRITE SetProfilingAverageCount NOTIFY
+                 profilingAverageCountChanged)
+  Q_PROPERTY(int profilingAverageCountMax READ GetProfilingAverageCountMax NOTIFY profilingAverageCountMaxChanged)
   // Frame rate of both cameras: the mean of their read-back rates (the
   // requested value while none is connected); the write notifies with the
   // requested value.
@@ -205,6 +209,7 @@ class Backend : public QObject {
   static constexpr char kLastConnectedComKey[] = "lastConnectedCom";
   // The step amplitude applied at every mount connection.
   static constexpr int kMountConnectAmplitude = 50;
+  static constexpr int kProfilingAverageCountMax = 10;
 
   // Creates the QApplication from the process's arguments (argc must outlive
   // the Backend), the application identity, the log, the settings file, the
@@ -276,9 +281,10 @@ class Backend : public QObject {
   bool IsAutoAligning() const { return alignment_loop_ && alignment_loop_->IsAutoAligning(); }
   QString GetLoadedSettingsName() const;
   QString GetLoadedLayoutPreset() const;
-  int GetImageCount() const { return alignment_loop_->ImageCount(); }
-  double GetCurrentHz() const { return alignment_loop_->CurrentHz(); }
-  double GetMeanHz() const { return alignment_loop_->MeanHz(); }
+  // The loop is gone once the destructor has released the devices.
+  int GetImageCount() const { return alignment_loop_ ? alignment_loop_->ImageCount() : 0; }
+  double GetCurrentHz() const { return alignment_loop_ ? alignment_loop_->CurrentHz() : 0.0; }
+  double GetMeanHz() const { return alignment_loop_ ? alignment_loop_->MeanHz() : 0.0; }
   int GetAutoAlignNearMarginOfError() const { return control_settings_.NearMarginOfError(); }
   void SetAutoAlignNearMarginOfError(int margin) { control_settings_.SetNearMarginOfError(margin); }
   int GetAutoAlignFarMarginOfError() const { return control_settings_.FarMarginOfError(); }
@@ -292,6 +298,10 @@ class Backend : public QObject {
   int GetTriggerActivation() const { return trigger_activation_; }
   void SetTriggerActivation(int activation);
   bool IsHistoryViewMode() const { return is_history_view_mode_; }
+  int GetProfilingAverageCount() const { return profiling_average_count_; }
+  // Values outside 1..10 and the current value are ignored.
+  void SetProfilingAverageCount(int count);
+  int GetProfilingAverageCountMax() const { return kProfilingAverageCountMax; }
   double GetCameraHz() const { return control_settings_.CameraHz(); }
   void SetCameraHz(double hz);
   double GetCameraHzMin() const { return 1.0; }
@@ -392,6 +402,8 @@ class Backend : public QObject {
   void autoAlignPolicyChanged(int policy);
   void userTriggerChanged(bool trigger);
   void isHistoryViewModeChanged(bool mode);
+  void profilingAverageCountChanged(int count);
+  void profilingAverageCountMaxChanged(int count);
   void cameraHzChanged(double hz);
   void cameraHzMaxChanged(double hz);
   void triggerSourceChanged(int index);
@@ -460,6 +472,9 @@ class Backend : public QObject {
   bool ConnectMount(QString com_port);
   bool ConnectMount();
   void DisconnectMount();
+  // The step amplitude of every axis, clamped to 1..50; false without a
+  // connected mount. The amplitude of the next connection stays 50.
+  bool SetMountAmplitude(int amplitude);
   // Refills comPortNames from the mount controller's port discovery. GUI thread.
   void UpdateComPortNames();
 
@@ -631,6 +646,7 @@ class Backend : public QObject {
   std::unique_ptr<AlignmentLoop> alignment_loop_;
 
   std::atomic<bool> is_history_view_mode_{false};
+  std::atomic<int> profiling_average_count_{1};
   std::atomic<bool> user_trigger_{false};
   std::atomic<int> trigger_source_{1};
   std::atomic<int> trigger_activation_{2};

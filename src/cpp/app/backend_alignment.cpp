@@ -1,4 +1,4 @@
-// Backend: alignment runs, forwarded to the control library's AlignmentLoop.
+// Backend: alignment runs and the profiles they wait for, forwarded to the control library's AlignmentLoop.
 // Start and stop run on the caller's thread (GUI, a camera-loss handler, the
 // destructor); the loop's own thread emits the cycle signals.
 #include <QDebug>
@@ -11,9 +11,17 @@ bool Backend::StartAutoAligning(QString alias) {
   AlignmentLoop::StartContext context;
   context.user_trigger = user_trigger_;
   context.trigger_source = trigger_source_;
-  context.profiling_average_count = profilers_[0]->GetAverageCount();
+  context.profiling_average_count = profiling_average_count_;
   context.camera_ptp_enabled = camera_ptp_enabled_;
   return alignment_loop_->Start(context);
 }
 
 void Backend::StopAutoAligning() { alignment_loop_->Stop(); }
+
+void Backend::SetProfilingAverageCount(int count) {
+  if (count < 1 || count > kProfilingAverageCountMax || count == profiling_average_count_) return;
+  profiling_average_count_ = count;
+  for (const auto &profiler : profilers_) profiler->SetAverageCount(count);
+  emit profilingAverageCountChanged(count);
+  emit profilingAverageCountMaxChanged(kProfilingAverageCountMax);
+}

@@ -239,6 +239,7 @@ double Backend::GetCameraHzMax() const {
   double hz = kDisconnectedMaxFrameRate;
   bool first = true;
   for (const auto &camera : cameras_) {
+    if (!camera) continue;  // released by the destructor
     const double max = camera->connected() ? camera->GetMaxFrameRate() : kDisconnectedMaxFrameRate;
     hz = first ? max : std::min(hz, max);
     first = false;

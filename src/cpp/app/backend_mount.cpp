@@ -94,6 +94,13 @@ void Backend::DisconnectMount() {
   emit currentIndexOfComPortNamesChanged();
 }
 
+bool Backend::SetMountAmplitude(int amplitude) {
+  if (!mount_->IsConnected()) return false;
+  const int clamped = std::clamp(amplitude, 1, 50);
+  qInfo() << "Target amplitude for mirror-mount: " << clamped;
+  return mount_->SetAmplitude(clamped);
+}
+
 void Backend::UpdateComPortNames() {
   QStringList rows{QStringLiteral("Click here to select Mirror-Mount port..."), QStringLiteral("Auto Connect")};
   rows << MountController::GetAvailableComPortNames();
