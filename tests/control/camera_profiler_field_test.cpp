@@ -84,4 +84,25 @@ TEST(CameraProfilerField, AResetIsPendingUntilTheNextFrameAndWithdrawsAnOlderRea
   EXPECT_FALSE(field.AveragingResetPending());
 }
 
+// The alignment thread reads the newest result as soon as it sees
+// profileReady, while the acquisition thread may still be storing the
+// profile: by then the ring must already hold it.
+TEST(CameraProfilerField, AReadyProfileIsTheNewestResultOnceTheFlagIsUp) {
+  zandel_sdk::LucidCamera camera;
+  zandel_sdk::BeamImageProfiler profiler;
+  CameraProfilerField field(camera, profiler);
+  int checked = 0;
+  QObject::connect(
+      &profiler, &zandel_sdk::BeamImageProfiler::newProfilingCompleted, &profiler,
+      [&](std::shared_ptr<zandel_sdk::MetaImage> result) {
+        ASSERT_TRUE(profiler.profileReady.load());
+        EXPECT_EQ(field.NewestResult().get(), result.get());
+        ++checked;
+      },
+      Qt::DirectConnection);
+  profiler.SetRawImage(BeamFrame());
+  profiler.SetRawImage(BeamFrame());
+  EXPECT_EQ(checked, 2);
+}
+
 }  // namespace

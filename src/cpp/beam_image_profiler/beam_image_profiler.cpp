@@ -133,16 +133,11 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
   const ProfilingSettings settings = __SnapshotSettings();
   const bool found = processor_.Process(*result, settings);
 
-  if (found) {
-    const bool complete = averager_.Add(*result, average_count_);
-    if (complete) {
-      profileReady = true;
-      if (recordingEnabled) emit newProfilingCompleted(result);
-    }
-  } else {
-    emit beamNotFound();
-  }
-  frameProcessed = true;
+  const bool complete = found && averager_.Add(*result, average_count_);
+  // Onto the ring before profileReady is raised: a consumer that sees the
+  // flag (the alignment thread polls it) and then reads the newest result
+  // must get this profile, not the one before it. The store handler below
+  // takes milliseconds, so the other order hands out the previous frame.
   std::shared_ptr<MetaImage> evicted = ring_.Push(result);
   // Only this thread holds a result once it has left the ring unless someone
   // kept a copy; then its pixels are no one else's and can be reused.
@@ -150,6 +145,13 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
       evicted->image.isContinuous())
     spare_pixels_ = evicted->image;
   evicted.reset();
+  if (complete) {
+    profileReady = true;
+    if (recordingEnabled) emit newProfilingCompleted(result);
+  } else if (!found) {
+    emit beamNotFound();
+  }
+  frameProcessed = true;
 
   const int width = result->image.cols;
   const int height = result->image.rows;
