@@ -1,0 +1,546 @@
+// The closed loop on real parts, in real time: the simulated bench's two
+// cameras streamed by real LucidCameras through a CameraSystem, each frame
+// profiled by a real BeamImageProfiler on its camera's acquisition thread and
+// stored in a real SQLite file, the real MountController talking to the mount
+// emulator on its pseudo-terminal at 10 ms pacing, and AlignmentLoop on its
+// own thread with the steady clock. The bench's optics are its own model of
+// each hardware variant (bench_plant.h): the application's matrix, axis
+// mapping and error signs are checked against the hardware, not against
+// themselves.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alignment_clock.h"
+#include "alignment_loop.h"
+#include "beam_data_container.h"
+#include "beam_data_run_recorder.h"
+#include "beam_image_profiler.h"
+#include "bench_camera_layer.h"
+#include "bench_plant.h"
+#include "camera_profiler_field.h"
+#include "camera_system.h"
+#include "control_settings.h"
+#include "control_test_support.h"
+#include "device_type.h"
+#include "lucid_camera.h"
+#include "mount_controller.h"
+#include "mount_controller_port.h"
+#include "mount_emulator.h"
+#include "serial_port_list.h"
+
+namespace control_test {
+namespace {
+
+using namespace std::chrono_literals;
+using zandel_sdk::BeamImageProfiler;
+using zandel_sdk::LucidCamera;
+
+constexpr int kFrameSize = 256;      // both sensors, square
+constexpr double kFrameHz = 100.0;   // the cameras' rate and the loop's cameraHz
+constexpr int kPacingMs = 10;        // mount command interval
+constexpr double kNoisePx = 0.25;    // allowance for a profiled centroid against the bench's own beam centre
+constexpr int kSettleCycleLimit = 25;
+const char *const kFieldSerial[2] = {"BN0001", "BN0002"};
+
+// What the bench looks like for one test.
+struct BenchSetUp {
+  int app_type = 3;  // device type set in the application
+  bench::BenchPlantOptions plant;
+  int average = 1;  // profilers' averageCount
+};
+
+struct RunRow {
+  int64_t start = 0, end = 0, near_count = 0, far_count = 0;
+  int64_t near_v = 0, near_h = 0, far_v = 0, far_h = 0;
+  int64_t near_left_neg = 0, near_up_neg = 0, far_left_neg = 0, far_up_neg = 0;
+};
+
+struct ErrorMessage {
+  QString text;
+  bool ask_stop_auto_aligning = false;
+  bool ask_stop_camera_streaming = false;
+};
+
+// An error's rest band: inside the dead zone on one side; on the side where
+// the floor of the scaled product gives 0, out to 1 / (sigma s |k|) when that
+// is the wider.
+struct Band {
+  double low = 0, high = 0;
+};
+Band RestBand(double k, int dead_zone, double sigma, double step_scaling) {
+  const double floor_side = std::max<double>(dead_zone, 1.0 / (sigma * step_scaling * std::fabs(k)));
+  return k > 0 ? Band{-static_cast<double>(dead_zone), floor_side} : Band{-floor_side, static_cast<double>(dead_zone)};
+}
+
+std::string Describe(const PointingErrors &e) {
+  char b[128];
+  std::snprintf(b, sizeof b, "(%.2f, %.2f, %.2f, %.2f)", e.near_x, e.near_y, e.far_x, e.far_y);
+  return b;
+}
+
+double ErrorOf(const PointingErrors &e, int i) {
+  switch (i) {
+    case 0: return e.near_x;
+    case 1: return e.near_y;
+    case 2: return e.far_x;
+    default: return e.far_y;
+  }
+}
+
+class RealBench : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (loop_) {
+      loop_->Stop();
+      loop_->WaitForThreads();
+    }
+    loop_.reset();
+    fields_[0].reset();
+    fields_[1].reset();
+    system_.reset();  // ends both acquisition threads before the profilers go
+    cams_[0].reset();
+    cams_[1].reset();
+    profilers_[0].reset();
+    profilers_[1].reset();
+    port_.reset();
+    if (mount_) mount_->Disconnect();
+    mount_.reset();
+    if (layer_) layer_->SetCounterSource(nullptr);
+    layer_.reset();
+    if (emulator_) emulator_->Stop();
+    SerialPortList::ClearReplacement();
+  }
+
+  // Builds the whole chain; every step must succeed.
+  void Build(const BenchSetUp &s) {
+    setup_ = s;
+    QCoreApplication::setOrganizationName("Zandel. Inc");
+    QCoreApplication::setApplicationName("Orvanta System");
+    BeamDataContainer::Initialize(BeamDataContainer::kDatabaseFileName);
+    database_path_ = BeamDataContainer::GetDatabasePath().toStdString();
+
+    bench::MountEmulatorOptions eo;
+    emulator_ = std::make_shared<bench::MountEmulator>(eo);
+    std::string error;
+    ASSERT_TRUE(emulator_->Start(&error)) << error;
+    // The emulator's terminal is the only candidate port: nothing probes a
+    // real serial port of the machine.
+    SerialPortList::SetReplacement(std::vector<std::string>{emulator_->TerminalPath()});
+
+    bench::BenchOptions bo;
+    bo.frame_width = kFrameSize;
+    bo.frame_height = kFrameSize;
+    bo.max_frame_rate = kFrameHz;
+    bo.seed = 11;
+    bo.beam.sigma_x = 10;
+    bo.beam.sigma_y = 8;
+    bo.beam.counts_per_us = 0.04;  // peak 200 at the cameras' 5 ms exposure
+    ASSERT_TRUE(bench::MakeBenchPlant(s.plant, &bo.optics, &error)) << error;
+    layer_ = std::make_shared<bench::BenchCameraLayer>(bo);
+    layer_->SetCounterSource(emulator_);
+    auto layer = layer_;
+    system_ = std::make_unique<zandel_sdk::CameraSystem>([layer] { return layer; });
+
+    for (int i = 0; i < 2; ++i) {
+      cams_[i] = std::make_shared<LucidCamera>();
+      profilers_[i] = std::make_unique<BeamImageProfiler>();
+      LucidCamera *camera = cams_[i].get();
+      BeamImageProfiler *profiler = profilers_[i].get();
+      // As the application wires them: the frame goes on to the profiler on
+      // the acquisition thread with the camera's settings at capture.
+      QObject::connect(
+          camera, &LucidCamera::frameGrabbed, profiler,
+          [camera, profiler](cv::Mat frame) {
+            profiler->SetRawImage(frame, camera->GetExposure(), camera->GetGain(), 0);
+          },
+          Qt::DirectConnection);
+      QObject::connect(camera, &LucidCamera::beforeStreamingFinished, profiler, &BeamImageProfiler::FlushImage,
+                       Qt::DirectConnection);
+      bool connected = false;
+      for (const auto &info : system_->GetDeviceInfos())
+        if (info.serial_number == kFieldSerial[i]) connected = system_->ConnectDevice(cams_[i], info);
+      ASSERT_TRUE(connected) << kFieldSerial[i];
+      camera->SetFrameRate(kFrameHz);
+      ASSERT_TRUE(profiler->dbSetTargetTable(i == 0 ? BeamDataContainer::kNearTable : BeamDataContainer::kFarTable));
+      profiler->SetAverageCount(s.average);
+      // Clears the sensor's dark level and fixed pattern (about 6 +- 5 grey
+      // levels) so the moments see the beam only.
+      profiler->SetSensorThreshold(0.08);
+    }
+
+    MountLinkTimings t;
+    t.settle_ms = 10;
+    t.command_interval_ms = kPacingMs;
+    mount_ = std::make_unique<MountController>(t);
+    for (const std::string &name : SerialPortList::Available())
+      if (mount_->Connect(name)) break;
+    ASSERT_TRUE(mount_->IsConnected());
+    mount_->SetCommandInterval(kPacingMs);
+    port_ = std::make_unique<MountControllerPort>(*mount_);
+
+    ASSERT_EQ(settings_.SetDeviceType(s.app_type, port_.get()), s.app_type);
+    settings_.SetCameraHz(kFrameHz);
+    settings_.SetErrorScaling(1.0);
+    settings_.SetNearStepScaling(1.0);
+    settings_.SetFarStepScaling(1.0);
+
+    fields_[0] = std::make_unique<CameraProfilerField>(*cams_[0], *profilers_[0]);
+    fields_[1] = std::make_unique<CameraProfilerField>(*cams_[1], *profilers_[1]);
+    AlignmentLoop::Devices d{fields_[0].get(), fields_[1].get(), port_.get(), &recorder_, &clock_};
+    loop_ = std::make_unique<AlignmentLoop>(settings_, d);
+    loop_->SetCycleObserver([this](const AlignmentCycleReport &r) {
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        reports_.push_back(r);
+        if (on_cycle_) on_cycle_(r);
+      }
+      changed_.notify_all();
+    });
+    QObject::connect(
+        loop_.get(), &AlignmentLoop::errorMessageInvoked, loop_.get(),
+        [this](QString m, bool a, bool c) {
+          {
+            std::lock_guard<std::mutex> l(mutex_);
+            errors_.push_back({m, a, c});
+          }
+          changed_.notify_all();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        loop_.get(), &AlignmentLoop::autoAligningChanged, loop_.get(),
+        [this](bool v) {
+          std::lock_guard<std::mutex> l(mutex_);
+          aligning_signals_.push_back(v);
+        },
+        Qt::DirectConnection);
+  }
+
+  bool StartRun() {
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      reports_.clear();
+      errors_.clear();
+    }
+    return loop_->Start({});
+  }
+
+  // Waits (real time, generous) until pred holds over the recorded state.
+  template <typename Pred>
+  bool WaitFor(Pred pred, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> l(mutex_);
+    return changed_.wait_for(l, limit, [&] { return pred(reports_, errors_); });
+  }
+  bool WaitForCycles(size_t n, std::chrono::milliseconds limit = 30s) {
+    return WaitFor([n](const auto &r, const auto &) { return r.size() >= n; }, limit);
+  }
+  std::vector<AlignmentCycleReport> Reports() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return reports_;
+  }
+  std::vector<ErrorMessage> Errors() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return errors_;
+  }
+  // Runs on the alignment thread at the end of every cycle, under the
+  // recording lock.
+  void OnCycle(std::function<void(const AlignmentCycleReport &)> f) {
+    std::lock_guard<std::mutex> l(mutex_);
+    on_cycle_ = std::move(f);
+  }
+
+  // Index of the first of three consecutive completed cycles with all steps
+  // 0, or -1.
+  static int SettledAt(const std::vector<AlignmentCycleReport> &r, size_t from = 0) {
+    int run = 0;
+    for (size_t i = from; i < r.size(); ++i) {
+      run = (r[i].failure.empty() && r[i].law.steps.IsZero()) ? run + 1 : 0;
+      if (run == 3) return static_cast<int>(i) - 2;
+    }
+    return -1;
+  }
+  // Waits until the run has settled or `limit` cycles passed.
+  int WaitUntilSettled(int limit = kSettleCycleLimit) {
+    WaitFor(
+        [limit](const auto &r, const auto &) {
+          return SettledAt(r) >= 0 || static_cast<int>(r.size()) >= limit;
+        },
+        60s);
+    return SettledAt(Reports());
+  }
+
+  // The error of each axis as the bench itself has the beams now (targets at
+  // the centre): the independent reading of the profiled errors.
+  PointingErrors TrueErrors() const {
+    PointingErrors e;
+    const bench::BeamOffset n = layer_->BeamCentreNow(0);
+    const bench::BeamOffset f = layer_->BeamCentreNow(1);
+    const double half = kFrameSize * 0.5;
+    e.near_x = -(n.x - half);
+    e.near_y = half - n.y;
+    e.far_x = -(f.x - half);
+    e.far_y = half - f.y;
+    return e;
+  }
+  bool BeamOnSensor(int field) const {
+    const bench::BeamOffset c = layer_->BeamCentreNow(field);
+    return c.x > 0 && c.y > 0 && c.x < kFrameSize && c.y < kFrameSize;
+  }
+
+  // The rest band of axis i from the hardware's own matrix.
+  Band AxisBand(int i) const {
+    const bench::BenchVariant *v = bench::FindBenchVariant(setup_.plant.device_type);
+    const int dead_zone = i < 2 ? settings_.NearMarginOfError() : settings_.FarMarginOfError();
+    const double s = i < 2 ? settings_.NearStepScaling() : settings_.FarStepScaling();
+    return RestBand(v->k[i][i], dead_zone, settings_.ErrorScaling(), s);
+  }
+  void ExpectInBand(const PointingErrors &e, double allowance, const std::string &what) const {
+    for (int i = 0; i < 4; ++i) {
+      const Band b = AxisBand(i);
+      const double v = ErrorOf(e, i);
+      EXPECT_GE(v, b.low - allowance) << what << " axis " << i << " errors " << Describe(e);
+      EXPECT_LE(v, b.high + allowance) << what << " axis " << i << " errors " << Describe(e);
+    }
+  }
+
+  static void ExpectNear(const PointingErrors &got, const PointingErrors &want, double tolerance,
+                         const std::string &what) {
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(ErrorOf(got, i), ErrorOf(want, i), tolerance) << what << " axis " << i << ": " << Describe(got)
+                                                                << " against " << Describe(want);
+  }
+  // (I - sigma G) e: what one correction of the law leaves on this bench.
+  PointingErrors Predicted(const PointingErrors &e) const {
+    const bench::BenchMatrix g = bench::BenchPlantGain(setup_.plant);
+    double out[4];
+    for (int r = 0; r < 4; ++r) {
+      out[r] = ErrorOf(e, r);
+      for (int c = 0; c < 4; ++c) out[r] -= settings_.ErrorScaling() * g[r][c] * ErrorOf(e, c);
+    }
+    return PointingErrors{out[0], out[1], out[2], out[3]};
+  }
+  // The largest error one step of every axis makes in a row: the floor's slack.
+  double FloorSlack() const {
+    bench::OpticsParameters p;
+    bench::MakeBenchPlant(setup_.plant, &p);
+    double slack = 0;
+    for (int r = 0; r < 4; ++r) {
+      double row = 0;
+      for (int a = 0; a < 4; ++a) row += std::fabs(p.plant[r][a]);
+      slack = std::max(slack, row);
+    }
+    return slack;
+  }
+
+  // The runs' rows, straight from the file.
+  std::vector<RunRow> Rows() const {
+    std::vector<RunRow> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(database_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return rows;
+    }
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT start_time, end_time, near_count, far_count, near_v_final_steps, "
+                       "near_h_final_steps, far_v_final_steps, far_h_final_steps, near_left_is_negative, "
+                       "near_up_is_negative, far_left_is_negative, far_up_is_negative FROM align_information "
+                       "ORDER BY id",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      RunRow r;
+      int64_t *f = &r.start;
+      for (int c = 0; c < 12; ++c) f[c] = sqlite3_column_int64(st, c);
+      rows.push_back(r);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+  }
+  int64_t CountRows(const char *table, int64_t from, int64_t to) const {
+    sqlite3 *db = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open_v2(database_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      const std::string sql = std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE time >= " +
+                              std::to_string(from) + " AND time <= " + std::to_string(to);
+      sqlite3_stmt *st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+  }
+
+  // The one row of the one run so far, checked against the file's profiles,
+  // the emulator's counters and the hardware's wiring.
+  void ExpectTheRunsRow() const {
+    const std::vector<RunRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const RunRow &r = rows[0];
+    EXPECT_EQ(r.start, loop_->RunStartTimeMs());
+    EXPECT_GT(r.end, r.start);
+    EXPECT_EQ(r.near_count, CountRows("near", r.start, r.end));
+    EXPECT_EQ(r.far_count, CountRows("far", r.start, r.end));
+    EXPECT_GT(r.near_count, 0);
+    EXPECT_GT(r.far_count, 0);
+    // Final steps: the controller's counters of the axes where the hardware
+    // has ny, nx, fy and fx.
+    const auto &w = bench::FindBenchVariant(setup_.plant.wiring_type < 0 ? setup_.plant.device_type
+                                                                          : setup_.plant.wiring_type)
+                        ->wiring;
+    EXPECT_EQ(r.near_v, emulator_->Counter(w[MOUNT_AXIS_NY].channel, w[MOUNT_AXIS_NY].axis));
+    EXPECT_EQ(r.near_h, emulator_->Counter(w[MOUNT_AXIS_NX].channel, w[MOUNT_AXIS_NX].axis));
+    EXPECT_EQ(r.far_v, emulator_->Counter(w[MOUNT_AXIS_FY].channel, w[MOUNT_AXIS_FY].axis));
+    EXPECT_EQ(r.far_h, emulator_->Counter(w[MOUNT_AXIS_FX].channel, w[MOUNT_AXIS_FX].axis));
+    // Signs at the start, from the application's mapping.
+    EXPECT_EQ(r.near_left_neg, mount_->GetNxSign() ? 1 : 0);
+    EXPECT_EQ(r.near_up_neg, mount_->GetNySign() ? 0 : 1);
+    EXPECT_EQ(r.far_left_neg, mount_->GetFxSign() ? 1 : 0);
+    EXPECT_EQ(r.far_up_neg, mount_->GetFySign() ? 0 : 1);
+  }
+
+  BenchSetUp setup_;
+  std::string database_path_;
+  std::shared_ptr<bench::MountEmulator> emulator_;
+  std::shared_ptr<bench::BenchCameraLayer> layer_;
+  std::unique_ptr<zandel_sdk::CameraSystem> system_;
+  std::shared_ptr<LucidCamera> cams_[2];
+  std::unique_ptr<BeamImageProfiler> profilers_[2];
+  std::unique_ptr<MountController> mount_;
+  std::unique_ptr<MountControllerPort> port_;
+  ControlSettings settings_;
+  std::unique_ptr<CameraProfilerField> fields_[2];
+  BeamDataRunRecorder recorder_;
+  SteadyAlignmentClock clock_;
+  std::unique_ptr<AlignmentLoop> loop_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<AlignmentCycleReport> reports_;
+  std::vector<ErrorMessage> errors_;
+  std::vector<bool> aligning_signals_;
+  std::function<void(const AlignmentCycleReport &)> on_cycle_;
+};
+
+// ---- the bench's plant against the application's tables --------------------
+
+// A logical +1 step, turned into controller counts by the application's own
+// mapping (the controller's positive direction when the sign is true), moves
+// the beam right or up in the centred, y-up frame; and the bench's plant times
+// the application's matrix is the bench's gain G.
+TEST(BenchPlant, LogicalStepsMoveTheBeamsRightAndUpThroughTheApplicationsMapping) {
+  for (int t = 0; t < 4; ++t) {
+    SCOPED_TRACE(t);
+    const DeviceTypeVariant *app = FindDeviceType(t);
+    ASSERT_NE(app, nullptr);
+    bench::BenchPlantOptions po;
+    po.device_type = t;
+    bench::OpticsParameters p;
+    ASSERT_TRUE(bench::MakeBenchPlant(po, &p));
+    const bench::BenchMatrix g = bench::BenchPlantGain(po);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        double pk = 0;
+        for (int i = 0; i < 4; ++i) pk += p.plant[r][i] * app->k[i][c];
+        EXPECT_NEAR(pk, g[r][c], 1e-9) << r << "," << c;
+      }
+
+    class Counters : public bench::AxisCounterSource {
+     public:
+      int64_t Counter(int channel, int axis) const override { return c[channel - 1][axis - 1]; }
+      int64_t c[4][2] = {};
+    };
+    const bench::OpticsModel optics(p);
+    const bench::BeamOffset near0 = optics.BeamCentre(0, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
+    const bench::BeamOffset far0 = optics.BeamCentre(1, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
+    for (int a = 0; a < 4; ++a) {
+      Counters counters;
+      const AxisConfig &m = app->mapping[a];
+      counters.c[m.channel - 1][m.axis - 1] = m.sign ? 1 : -1;
+      const auto mirror = optics.MirrorAxes(&counters);
+      const bench::BeamOffset before = a < 2 ? near0 : far0;
+      const bench::BeamOffset after = optics.BeamCentre(a < 2 ? 0 : 1, 0, kFrameSize, kFrameSize, mirror);
+      if (a % 2 == 0)
+        EXPECT_GT(after.x - before.x, 0.1) << "axis " << a << " moves the beam right";
+      else
+        EXPECT_LT(after.y - before.y, -0.1) << "axis " << a << " moves the beam up (sensor rows count down)";
+    }
+  }
+}
+
+TEST(BenchPlant, RefusesWhatIsNoVariant) {
+  bench::OpticsParameters p;
+  std::string error;
+  bench::BenchPlantOptions po;
+  po.device_type = 4;
+  EXPECT_FALSE(bench::MakeBenchPlant(po, &p, &error));
+  EXPECT_FALSE(error.empty());
+  po.device_type = 0;
+  po.flipped_axis = 4;
+  EXPECT_FALSE(bench::MakeBenchPlant(po, &p, &error));
+  po.flipped_axis = 1;
+  ASSERT_TRUE(bench::MakeBenchPlant(po, &p, &error));
+  EXPECT_EQ(p.wiring[1].sign, +1);  // type 0 ny is wired with the controller's negative direction
+  EXPECT_EQ(p.wiring[0].sign, -1);
+}
+
+// ---- convergence ------------------------------------------------------------
+
+class Converges : public RealBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Converges, FromABeamDisplacedOnBothFields) {
+  const int type = GetParam();
+  BenchSetUp s;
+  s.app_type = type;
+  s.plant.device_type = type;
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  const PointingErrors start = TrueErrors();
+  for (int i = 0; i < 4; ++i) ASSERT_GE(std::fabs(ErrorOf(start, i)), 15.0) << Describe(start);
+
+  ASSERT_TRUE(StartRun());
+  const int settled = WaitUntilSettled();
+  const PointingErrors now = TrueErrors();
+  loop_->Stop();
+  loop_->WaitForThreads();
+  const auto r = Reports();
+  ASSERT_GE(settled, 0) << "no rest within " << kSettleCycleLimit << " cycles; last errors "
+                        << Describe(r.empty() ? PointingErrors{} : r.back().errors);
+  for (const auto &c : r) EXPECT_TRUE(c.failure.empty()) << c.failure;
+  // The first cycle reads the start as the bench has it, and its correction
+  // leaves (I - G) of it: the application's matrix is the hardware's. The
+  // floor of each row may leave up to one step per axis, |P| px per row.
+  ASSERT_GE(r.size(), 2u);
+  ExpectNear(r[0].errors, start, kNoisePx, "first reading");
+  ExpectNear(r[1].errors, Predicted(start), FloorSlack() + kNoisePx, "after the first correction");
+
+  // At rest: the loop's own reading and the bench's beams, each in its band.
+  const PointingErrors seen = r[settled + 2].errors;
+  ExpectInBand(seen, kNoisePx, "profiled");
+  ExpectInBand(now, kNoisePx, "bench");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(ErrorOf(seen, i), ErrorOf(now, i), kNoisePx) << "profiled against bench, axis " << i;
+  std::printf("[measured] type %d: start %s, at rest from cycle %d, profiled %s, bench %s, bands", type,
+              Describe(start).c_str(), settled + 1, Describe(seen).c_str(), Describe(now).c_str());
+  for (int i = 0; i < 4; ++i) std::printf(" [%.2f, %.2f]", AxisBand(i).low, AxisBand(i).high);
+  std::printf("\n");
+  ExpectTheRunsRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, Converges, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
+}  // namespace control_test
