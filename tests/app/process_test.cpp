@@ -66,7 +66,20 @@ TEST(ProcessTest, SecondInstanceEndsAtOnceWithZeroAndLeavesNoTrace) {
   ChildProcess first(app_test::SystemExecutable(), {});
   ASSERT_TRUE(first.Started());
   ASSERT_TRUE(app_test::WaitUntil(ReachedMainWindow, kStartTimeout)) << first.Stderr();
-  const std::string log_before = LogText();
+  // The first instance's start-up job (cameras, mount) logs for a while; the
+  // comparison starts once its log has been quiet for a second.
+  std::string log_before = LogText();
+  auto quiet_since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(app_test::WaitUntil(
+      [&] {
+        const std::string now = LogText();
+        if (now != log_before) {
+          log_before = now;
+          quiet_since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quiet_since > 1s;
+      },
+      kStartTimeout));
 
   ChildProcess second(app_test::SystemExecutable(), {});
   ASSERT_TRUE(second.Wait(kStartTimeout));
