@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QSettings>
+#include <QThread>
 #include <cmath>
 
 #include "backend.h"
@@ -375,6 +376,11 @@ void Backend::StopCameraStreaming() {
   bool stopped = true;
   for (const auto &camera : cameras_) {
     if (camera->connected() && camera->isStreaming() && !camera->SetStreaming(false)) stopped = false;
+  }
+  // An acquisition thread whose streaming flag was already cleared may still
+  // be storing its last frame: the period's counts must include it.
+  for (const auto &camera : cameras_) {
+    if (camera->isRunning() && QThread::currentThread() != camera.get()) camera->wait();
   }
   if (stopped) {
     // Only an open period is closed: a stop with nothing streaming leaves the
