@@ -202,12 +202,14 @@ class RealBench : public ::testing::Test {
     AlignmentLoop::Devices d{fields_[0].get(), fields_[1].get(), port_.get(), &recorder_, &clock_};
     loop_ = std::make_unique<AlignmentLoop>(settings_, d);
     loop_->SetCycleObserver([this](const AlignmentCycleReport &r) {
+      std::function<void(const AlignmentCycleReport &)> hook;
       {
         std::lock_guard<std::mutex> l(mutex_);
         reports_.push_back(r);
-        if (on_cycle_) on_cycle_(r);
+        hook = on_cycle_;
       }
       changed_.notify_all();
+      if (hook) hook(r);
     });
     QObject::connect(
         loop_.get(), &AlignmentLoop::errorMessageInvoked, loop_.get(),
@@ -246,6 +248,32 @@ class RealBench : public ::testing::Test {
   bool WaitForCycles(size_t n, std::chrono::milliseconds limit = 30s) {
     return WaitFor([n](const auto &r, const auto &) { return r.size() >= n; }, limit);
   }
+  // Waits for the cycle report of a failure with `what` and its message to
+  // the user (when `told`); the index of that report, or -1.
+  int WaitForFailure(const std::string &what, bool told, std::chrono::milliseconds limit = 20s) {
+    int at = -1;
+    WaitFor(
+        [&](const auto &r, const auto &e) {
+          for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].failure == what) {
+              at = static_cast<int>(i);
+              return !told || !e.empty();
+            }
+          return false;
+        },
+        limit);
+    return at;
+  }
+  // Whether a completed cycle follows report `index`.
+  bool WaitForCompletedCycleAfter(int index, std::chrono::milliseconds limit = 20s) {
+    return WaitFor(
+        [index](const auto &r, const auto &) {
+          for (size_t i = static_cast<size_t>(index) + 1; i < r.size(); ++i)
+            if (r[i].failure.empty()) return true;
+          return false;
+        },
+        limit);
+  }
   std::vector<AlignmentCycleReport> Reports() {
     std::lock_guard<std::mutex> l(mutex_);
     return reports_;
@@ -254,8 +282,8 @@ class RealBench : public ::testing::Test {
     std::lock_guard<std::mutex> l(mutex_);
     return errors_;
   }
-  // Runs on the alignment thread at the end of every cycle, under the
-  // recording lock.
+  // Runs on the alignment thread at the end of every cycle, after the report
+  // is recorded.
   void OnCycle(std::function<void(const AlignmentCycleReport &)> f) {
     std::lock_guard<std::mutex> l(mutex_);
     on_cycle_ = std::move(f);
@@ -331,16 +359,18 @@ class RealBench : public ::testing::Test {
     }
     return PointingErrors{out[0], out[1], out[2], out[3]};
   }
-  // The largest error one step of every axis makes in a row: the floor's slack.
-  double FloorSlack() const {
+  // What one step of every axis moves error `row` by, at most.
+  double RowSlack(int row) const {
     bench::OpticsParameters p;
     bench::MakeBenchPlant(setup_.plant, &p);
     double slack = 0;
-    for (int r = 0; r < 4; ++r) {
-      double row = 0;
-      for (int a = 0; a < 4; ++a) row += std::fabs(p.plant[r][a]);
-      slack = std::max(slack, row);
-    }
+    for (int a = 0; a < 4; ++a) slack += std::fabs(p.plant[row][a]);
+    return slack;
+  }
+  // The largest error one step of every axis makes in a row: the floor's slack.
+  double FloorSlack() const {
+    double slack = 0;
+    for (int r = 0; r < 4; ++r) slack = std::max(slack, RowSlack(r));
     return slack;
   }
 
@@ -386,16 +416,28 @@ class RealBench : public ::testing::Test {
 
   // The one row of the one run so far, checked against the file's profiles,
   // the emulator's counters and the hardware's wiring.
-  void ExpectTheRunsRow() const {
+  void ExpectTheRunsRow(bool final_steps_are_the_counters = true) const {
     const std::vector<RunRow> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     const RunRow &r = rows[0];
     EXPECT_EQ(r.start, loop_->RunStartTimeMs());
     EXPECT_GT(r.end, r.start);
-    EXPECT_EQ(r.near_count, CountRows("near", r.start, r.end));
-    EXPECT_EQ(r.far_count, CountRows("far", r.start, r.end));
+    // The counts are taken at the stop; a profile whose frame was taken
+    // over before the end time may still be on its way into the table then
+    // (one per camera at most: each acquisition thread profiles one frame at
+    // a time).
+    const int64_t near_now = CountRows("near", r.start, r.end);
+    const int64_t far_now = CountRows("far", r.start, r.end);
+    EXPECT_TRUE(r.near_count == near_now || r.near_count + 1 == near_now) << r.near_count << " of " << near_now;
+    EXPECT_TRUE(r.far_count == far_now || r.far_count + 1 == far_now) << r.far_count << " of " << far_now;
     EXPECT_GT(r.near_count, 0);
     EXPECT_GT(r.far_count, 0);
+    // Signs at the start, from the application's mapping.
+    EXPECT_EQ(r.near_left_neg, mount_->GetNxSign() ? 1 : 0);
+    EXPECT_EQ(r.near_up_neg, mount_->GetNySign() ? 0 : 1);
+    EXPECT_EQ(r.far_left_neg, mount_->GetFxSign() ? 1 : 0);
+    EXPECT_EQ(r.far_up_neg, mount_->GetFySign() ? 0 : 1);
+    if (!final_steps_are_the_counters) return;
     // Final steps: the controller's counters of the axes where the hardware
     // has ny, nx, fy and fx.
     const auto &w = bench::FindBenchVariant(setup_.plant.wiring_type < 0 ? setup_.plant.device_type
@@ -405,11 +447,6 @@ class RealBench : public ::testing::Test {
     EXPECT_EQ(r.near_h, emulator_->Counter(w[MOUNT_AXIS_NX].channel, w[MOUNT_AXIS_NX].axis));
     EXPECT_EQ(r.far_v, emulator_->Counter(w[MOUNT_AXIS_FY].channel, w[MOUNT_AXIS_FY].axis));
     EXPECT_EQ(r.far_h, emulator_->Counter(w[MOUNT_AXIS_FX].channel, w[MOUNT_AXIS_FX].axis));
-    // Signs at the start, from the application's mapping.
-    EXPECT_EQ(r.near_left_neg, mount_->GetNxSign() ? 1 : 0);
-    EXPECT_EQ(r.near_up_neg, mount_->GetNySign() ? 0 : 1);
-    EXPECT_EQ(r.far_left_neg, mount_->GetFxSign() ? 1 : 0);
-    EXPECT_EQ(r.far_up_neg, mount_->GetFySign() ? 0 : 1);
   }
 
   BenchSetUp setup_;
@@ -499,9 +536,9 @@ TEST(BenchPlant, RefusesWhatIsNoVariant) {
 
 // ---- convergence ------------------------------------------------------------
 
-class Converges : public RealBench, public ::testing::WithParamInterface<int> {};
+class BenchConverges : public RealBench, public ::testing::WithParamInterface<int> {};
 
-TEST_P(Converges, FromABeamDisplacedOnBothFields) {
+TEST_P(BenchConverges, FromABeamDisplacedOnBothFields) {
   const int type = GetParam();
   BenchSetUp s;
   s.app_type = type;
@@ -540,7 +577,370 @@ TEST_P(Converges, FromABeamDisplacedOnBothFields) {
   ExpectTheRunsRow();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryType, Converges, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(EveryType, BenchConverges, ::testing::Values(0, 1, 2, 3));
+
+// With averaging over three frames every correction must still see only
+// frames taken after the move; a profile mixing frames from before it makes
+// the loop correct twice and swing.
+TEST_F(RealBench, ConvergesWithAveragingOverThreeFrames) {
+  BenchSetUp s;
+  s.average = 3;
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  const PointingErrors start = TrueErrors();
+  ASSERT_TRUE(StartRun());
+  const int settled = WaitUntilSettled();
+  const PointingErrors now = TrueErrors();
+  loop_->Stop();
+  loop_->WaitForThreads();
+  const auto r = Reports();
+  ASSERT_GE(settled, 0) << "no rest within " << kSettleCycleLimit << " cycles";
+  ASSERT_GE(r.size(), 2u);
+  ExpectNear(r[1].errors, Predicted(start), FloorSlack() + kNoisePx, "after the first correction");
+  ExpectInBand(r[settled + 2].errors, kNoisePx, "profiled");
+  ExpectInBand(now, kNoisePx, "bench");
+  std::printf("[measured] averaging 3, type 3: at rest from cycle %d, bench %s\n", settled + 1, Describe(now).c_str());
+  ExpectTheRunsRow();
+}
+
+// ---- drift ------------------------------------------------------------------
+
+class BenchDrift : public RealBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
+  const int type = GetParam();
+  BenchSetUp s;
+  s.app_type = type;
+  s.plant.device_type = type;
+  const double rate[4] = {1.5, -1.2, -1.4, 1.6};  // px/s of the beams on the sensors (x, y down)
+  s.plant.drift = {{{rate[0], rate[1]}, {rate[2], rate[3]}}};
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(StartRun());
+  const int settled = WaitUntilSettled();
+  ASSERT_GE(settled, 0) << "no rest within " << kSettleCycleLimit << " cycles";
+  // Hold until the drift has needed at least three corrections.
+  const size_t first = static_cast<size_t>(settled);
+  const bool held = WaitFor(
+      [first](const auto &r, const auto &) {
+        int moves = 0;
+        for (size_t i = first; i < r.size(); ++i) moves += r[i].law.steps.IsZero() ? 0 : 1;
+        return moves >= 3 && r.size() >= first + 40;
+      },
+      30s);
+  loop_->Stop();
+  loop_->WaitForThreads();
+  ASSERT_TRUE(held);
+  const auto r = Reports();
+  double longest_ms = 0;
+  for (size_t i = first; i < r.size(); ++i) longest_ms = std::max(longest_ms, r[i].cycle_ms);
+  // One cycle's drift: the beam's travel between two readings, at most the
+  // longest cycle apart. A reading that follows a move may also carry the
+  // floor's kick: a row whose sum is a small negative cross term (K is not
+  // diagonal) still commands a whole step, up to one step of every axis
+  // through the plant; the next reading must then be back in the band.
+  double worst[4] = {0, 0, 0, 0};
+  int kicks = 0;
+  bool previous_outside = false;
+  for (size_t i = first; i < r.size(); ++i) {
+    ASSERT_TRUE(r[i].failure.empty()) << r[i].failure;
+    const bool after_move = i > 0 && !r[i - 1].law.steps.IsZero();
+    bool outside = false;
+    for (int a = 0; a < 4; ++a) {
+      const Band b = AxisBand(a);
+      const double per_cycle = std::fabs(rate[a]) * longest_ms / 1000.0;
+      const double allowed = per_cycle + kNoisePx + (after_move ? RowSlack(a) : 0.0);
+      const double v = ErrorOf(r[i].errors, a);
+      EXPECT_GE(v, b.low - allowed) << "cycle " << r[i].cycle << " axis " << a;
+      EXPECT_LE(v, b.high + allowed) << "cycle " << r[i].cycle << " axis " << a;
+      if (v < b.low - per_cycle - kNoisePx || v > b.high + per_cycle + kNoisePx) outside = true;
+      worst[a] = std::max(worst[a], std::max(b.low - v, v - b.high));
+    }
+    EXPECT_FALSE(outside && previous_outside) << "cycle " << r[i].cycle << " still outside " << Describe(r[i].errors);
+    kicks += outside ? 1 : 0;
+    previous_outside = outside;
+  }
+  double fastest = 0;
+  for (double v : rate) fastest = std::max(fastest, std::fabs(v));
+  std::printf("[measured] type %d drift (%.1f, %.1f, %.1f, %.1f) px/s, longest cycle %.0f ms (%.2f px at most), "
+              "%zu cycles held, %d readings kicked out by a floor step and back the next cycle; furthest outside "
+              "the band per axis: %.2f %.2f %.2f %.2f px\n",
+              type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - first,
+              kicks, worst[0], worst[1], worst[2], worst[3]);
+  ExpectTheRunsRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, BenchDrift, ::testing::Values(0, 1, 2, 3));
+
+// ---- wrong wiring -----------------------------------------------------------
+
+// Whether the error of `axis` grew over two consecutive cycles from outside
+// the dead zone.
+bool GrewTwice(const std::vector<AlignmentCycleReport> &r, int axis) {
+  for (size_t i = 0; i + 2 < r.size(); ++i) {
+    if (!r[i].failure.empty() || !r[i + 1].failure.empty() || !r[i + 2].failure.empty()) continue;
+    const double e0 = std::fabs(ErrorOf(r[i].errors, axis));
+    const double e1 = std::fabs(ErrorOf(r[i + 1].errors, axis));
+    const double e2 = std::fabs(ErrorOf(r[i + 2].errors, axis));
+    if (e0 > 1.0 && e1 > e0 && e2 > e1) return true;
+  }
+  return false;
+}
+
+// Type t with the sign of axis t reversed in the bench: every axis is flipped
+// once over the four types.
+class BenchFlippedSign : public RealBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BenchFlippedSign, RunsAwayInsteadOfSettling) {
+  const int type = GetParam();
+  BenchSetUp s;
+  s.app_type = type;
+  s.plant.device_type = type;
+  s.plant.flipped_axis = type;
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(StartRun());
+  bool lost = false;
+  WaitFor(
+      [&](const auto &r, const auto &) {
+        lost = !BeamOnSensor(0) || !BeamOnSensor(1);
+        return lost || GrewTwice(r, type) || r.size() >= 12;
+      },
+      30s);
+  loop_->Stop();
+  loop_->WaitForThreads();
+  const auto r = Reports();
+  EXPECT_TRUE(lost || GrewTwice(r, type)) << "axis " << type << " never ran away";
+  EXPECT_LT(SettledAt(r), 0);
+  std::printf("[measured] type %d, axis %d flipped: %s after %zu cycles\n", type, type,
+              lost ? "beam off the sensor" : "error grew twice", r.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAxisOnce, BenchFlippedSign, ::testing::Values(0, 1, 2, 3));
+
+// Type 2 has near x and far x on each other's controller axes: an application
+// left at type 0 drives the wrong mirror axes and never comes to rest.
+TEST_F(RealBench, TypeZeroOnABenchWiredAsTypeTwoDoesNotConverge) {
+  BenchSetUp s;
+  s.app_type = 0;
+  s.plant.device_type = 2;
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(StartRun());
+  bool lost = false;
+  WaitFor(
+      [&](const auto &r, const auto &) {
+        lost = !BeamOnSensor(0) || !BeamOnSensor(1);
+        return lost || r.size() >= 15;
+      },
+      30s);
+  loop_->Stop();
+  loop_->WaitForThreads();
+  const auto r = Reports();
+  EXPECT_LT(SettledAt(r), 0);
+  EXPECT_TRUE(lost || r.size() >= 15);
+  std::printf("[measured] type 0 on a type 2 bench: %s after %zu cycles, last errors %s\n",
+              lost ? "beam off the sensor" : "no rest", r.size(), r.empty() ? "-" : Describe(r.back().errors).c_str());
+}
+
+// ---- stopping and failures --------------------------------------------------
+
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool reached = false;
+  bool released = false;
+};
+
+TEST_F(RealBench, StopEndsTheRunAtItsNextCheckAndCompletesItsRow) {
+  Build({});
+  ASSERT_FALSE(HasFatalFailure());
+  LogCapture log;
+  // Hold the alignment thread at the end of its first cycle until the stop
+  // has been made, so the stop lands between two cycles and nothing moves
+  // after it.
+  auto gate = std::make_shared<Gate>();
+  OnCycle([gate](const AlignmentCycleReport &r) {
+    if (r.cycle != 1) return;
+    std::unique_lock<std::mutex> l(gate->m);
+    gate->reached = true;
+    gate->cv.notify_all();
+    gate->cv.wait_for(l, 10s, [&] { return gate->released; });
+  });
+  ASSERT_TRUE(StartRun());
+  {
+    std::unique_lock<std::mutex> l(gate->m);
+    ASSERT_TRUE(gate->cv.wait_for(l, 20s, [&] { return gate->reached; }));
+  }
+  loop_->Stop();
+  EXPECT_FALSE(loop_->IsAutoAligning());
+  {
+    std::lock_guard<std::mutex> l(gate->m);
+    gate->released = true;
+  }
+  gate->cv.notify_all();
+  {
+    Watchdog dog(10s, "the alignment thread's end after a stop");
+    loop_->WaitForThreads();
+  }
+  const auto r = Reports();
+  ASSERT_EQ(r.size(), 1u);  // the thread left at its next check
+  EXPECT_FALSE(r[0].law.steps.IsZero());
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    EXPECT_EQ(aligning_signals_, (std::vector<bool>{true, false}));
+  }
+  EXPECT_EQ(log.Count(QtInfoMsg, "Stop auto-aligning"), 1);
+  const QStringList info = log.Messages(QtInfoMsg);
+  for (const char *prefix : {" > Near count=", " > Far count=", " > Start time=", " > End time=",
+                             " > Near vertical cumulative steps=", " > Near horizontal cumulative steps=",
+                             " > Far vertical cumulative steps=", " > Far horizontal cumulative steps="}) {
+    EXPECT_TRUE(std::any_of(info.begin(), info.end(), [&](const QString &m) { return m.startsWith(prefix); }))
+        << prefix;
+  }
+  ExpectTheRunsRow();
+
+  // A second stop (the error dialog stops on hide) changes nothing.
+  const RunRow before = Rows().at(0);
+  loop_->Stop();
+  EXPECT_EQ(log.Count(QtInfoMsg, "Stop auto-aligning"), 1);
+  const RunRow after = Rows().at(0);
+  EXPECT_EQ(after.end, before.end);
+  EXPECT_EQ(after.near_count, before.near_count);
+}
+
+TEST_F(RealBench, ABeamLostMidRunIsReportedAndTheRunGoesOn) {
+  Build({});
+  ASSERT_FALSE(HasFatalFailure());
+  LogCapture log;
+  ASSERT_TRUE(StartRun());
+  ASSERT_GE(WaitUntilSettled(), 0);
+  // The near beam leaves its sensor.
+  const bench::OpticsParameters optics = layer_->GetOpticsParameters();
+  bench::OpticsParameters away = optics;
+  away.start_offset[0].x += 4 * kFrameSize;
+  layer_->SetOpticsParameters(away);
+  const int failed_at = WaitForFailure("Beam had been disappeared: Near field", true);
+  ASSERT_GE(failed_at, 0);
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, QString("Beam had been disappeared: Near field"));
+  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
+  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
+  EXPECT_GE(log.Count(QtCriticalMsg, "Beam had been disappeared: Near field"), 1);
+  EXPECT_TRUE(loop_->IsAutoAligning());
+  // The beam comes back: the run goes on with completed cycles.
+  layer_->SetOpticsParameters(optics);
+  EXPECT_TRUE(WaitForCompletedCycleAfter(failed_at));
+  loop_->Stop();
+  loop_->WaitForThreads();
+  ExpectTheRunsRow();
+}
+
+// The far camera's image waits time out (twice, 5 s each) while it stays
+// connected: no fresh far profiles and no recent far frame.
+TEST_F(RealBench, ACameraTimeOutIsReportedAsStalledProfilingAndTheRunGoesOn) {
+  Build({});
+  ASSERT_FALSE(HasFatalFailure());
+  LogCapture log;
+  ASSERT_TRUE(StartRun());
+  ASSERT_GE(WaitUntilSettled(), 0);
+  layer_->FindCamera(kFieldSerial[1])->InjectImageTimeouts(2);
+  const int failed_at = WaitForFailure("Profiling takes too long.", true);
+  ASSERT_GE(failed_at, 0);
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, QString("Profiling takes too long."));
+  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
+  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
+  EXPECT_GE(log.Count(QtCriticalMsg, "Profiling takes too long."), 1);
+  EXPECT_TRUE(cams_[1]->connected());
+  EXPECT_TRUE(loop_->IsAutoAligning());
+  // Once the camera delivers again, so does the loop.
+  EXPECT_TRUE(WaitForCompletedCycleAfter(failed_at));
+  EXPECT_GE(log.Count(QtCriticalMsg, "Acquisition image failed: Image time-out"), 1);
+  loop_->Stop();
+  loop_->WaitForThreads();
+  ExpectTheRunsRow();
+}
+
+// The near camera's cable is pulled: the camera reports itself disconnected.
+TEST_F(RealBench, ALostCameraIsReportedAndTheRunGoesOn) {
+  Build({});
+  ASSERT_FALSE(HasFatalFailure());
+  LogCapture log;
+  ASSERT_TRUE(StartRun());
+  ASSERT_GE(WaitUntilSettled(), 0);
+  layer_->FindCamera(kFieldSerial[0])->InjectDeviceLoss();
+  const int failed_at = WaitForFailure("Camera connection lost: Near field", true);
+  ASSERT_GE(failed_at, 0);
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, QString("Camera connection lost: Near field"));
+  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
+  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
+  EXPECT_GE(log.Count(QtCriticalMsg, "Camera connection lost: Near field"), 1);
+  EXPECT_FALSE(cams_[0]->connected());
+  // The run stays active and its thread has begun the next cycle.
+  EXPECT_TRUE(loop_->IsAutoAligning());
+  const int failed_cycle = Reports().at(failed_at).cycle;
+  EXPECT_TRUE(WaitUntil([&] { return loop_->ImageCount() > failed_cycle; }, 10s));
+  loop_->Stop();
+  loop_->WaitForThreads();
+  ExpectTheRunsRow();
+}
+
+// A mount that misses one command fails that cycle's move without troubling
+// the user; a mount whose port is gone is put to the user on every failed
+// move; the run goes on in both cases.
+TEST_F(RealBench, AMountThatStopsAnsweringIsReportedAndTheRunGoesOn) {
+  BenchSetUp s;
+  s.plant.drift = {{{12.0, 0.0}, {0.0, 0.0}}};  // keeps the loop correcting near x every cycle
+  Build(s);
+  ASSERT_FALSE(HasFatalFailure());
+  LogCapture log;
+  ASSERT_TRUE(StartRun());
+  ASSERT_TRUE(WaitForCycles(1));
+  // The controller falls silent: no command is heard until it recovers.
+  emulator_->AddFault(bench::MountEmulatorFault::Silence());
+  const char *const failed = "Failed to control mirror mount.";
+  const int silent_at = WaitForFailure(failed, false, 30s);
+  emulator_->ClearFaults();
+  ASSERT_GE(silent_at, 0);
+  // Then a move that goes through again.
+  ASSERT_TRUE(WaitFor(
+      [silent_at](const auto &r, const auto &) {
+        for (size_t i = static_cast<size_t>(silent_at) + 1; i < r.size(); ++i)
+          if (r[i].failure.empty() && r[i].move_succeeded && !r[i].law.steps.IsZero()) return true;
+        return false;
+      },
+      20s));
+  EXPECT_TRUE(Errors().empty()) << "a mount that still answers is not put to the user";
+  EXPECT_GE(log.Count(QtCriticalMsg, failed), 1);
+  EXPECT_EQ(log.Count(QtCriticalMsg, " > Mirror-Mount connection lost."), 0);
+  EXPECT_TRUE(mount_->IsConnected());
+
+  emulator_->HangUp();
+  ASSERT_TRUE(WaitFor(
+      [failed](const auto &r, const auto &e) {
+        return !e.empty() && std::any_of(r.begin(), r.end(), [failed](const auto &c) {
+                 return c.failure == failed && !c.move_succeeded;
+               });
+      },
+      20s));
+  const auto errors = Errors();
+  EXPECT_EQ(errors[0].text, QString(failed));
+  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
+  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
+  EXPECT_GE(log.Count(QtCriticalMsg, " > Mirror-Mount connection lost."), 1);
+  EXPECT_FALSE(mount_->IsConnected());
+  // The run goes on: every further move fails and is put to the user again.
+  EXPECT_TRUE(WaitFor([](const auto &, const auto &e) { return e.size() >= 2; }, 20s));
+  EXPECT_TRUE(loop_->IsAutoAligning());
+  loop_->Stop();
+  loop_->WaitForThreads();
+  ExpectTheRunsRow(false);
+}
 
 }  // namespace
 }  // namespace control_test
