@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 
@@ -211,4 +213,30 @@ TEST(BackendHistoryTest, FullWithoutAutoRemovalOrWithOnlyTheOpenPeriodTellsTheUs
   backend.HandleDatabaseInsertFailure(other);
   ASSERT_EQ(error.count(), 3);
   EXPECT_EQ(error.at(2).at(0).toString(), "Undefined database error occured. See system log for more details.");
+}
+
+TEST(BackendHistoryTest, RemovalTakesOnlyNumberedEventFoldersInsideTheRange) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  namespace fs = std::filesystem;
+  const fs::path near_root = fs::path(AppDataDir()) / "events" / "near";
+  const auto make = [](const fs::path &folder) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "00.png") << "png";
+  };
+  const std::string inside = std::to_string(kBase + 5000);
+  make(near_root / inside);
+  make(near_root / std::to_string(kBase + 50000));  // outside the range
+  make(near_root / "notes");                         // not a number (would read as 0)
+  make(near_root / (inside + "x"));                  // not all digits
+  make(near_root / "0");                             // a number outside the range
+  AddPeriod(0, kBase + 10000);
+  backend.ReloadStreamingHistoryList();
+  backend.RemoveHistoryByStreamingIndex(0);
+  EXPECT_FALSE(fs::exists(near_root / inside));
+  // Inside [0, kBase + 10000] only the all-digit name "0" qualifies besides `inside`.
+  EXPECT_FALSE(fs::exists(near_root / "0"));
+  EXPECT_TRUE(fs::exists(near_root / std::to_string(kBase + 50000) / "00.png"));
+  EXPECT_TRUE(fs::exists(near_root / "notes" / "00.png"));
+  EXPECT_TRUE(fs::exists(near_root / (inside + "x") / "00.png"));
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 0);
 }

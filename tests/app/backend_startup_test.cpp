@@ -3,6 +3,7 @@
 // switches and the guarded start of jobs from two threads.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <thread>
@@ -66,6 +67,24 @@ TEST(BackendStartUpTest, InitQmlConnectsBothCamerasAndTheMountAndEndsWithSuccess
   const std::string log = LogText();
   EXPECT_EQ(log.find("Camera connection failed"), std::string::npos);
   EXPECT_EQ(log.find("Mirror mount connection failed"), std::string::npos);
+}
+
+TEST(BackendStartUpTest, CamerasConnectedByTheStartUpJobGetThePresetsSettings) {
+  QDir().mkpath(QString::fromStdString(AppDataDir()));
+  {
+    QSettings conf = Conf();
+    conf.setValue("lastConfigName", "bright");
+    conf.setValue("config/bright/camera/1/exposure", 3100.0);
+    conf.setValue("config/bright/camera/2/gain", 6.0);
+  }
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  // The job connects on the busy-work thread; the settings follow queued on
+  // the GUI thread, which RunStartUp keeps turning.
+  ASSERT_TRUE(RunStartUp(backend));
+  ASSERT_TRUE(PumpUntil([&] { return backend.GetCamera(0)->GetExposure() == 3100.0; }));
+  EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetGain(), 6.0);
+  EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetExposure(), 2500.0);
+  EXPECT_EQ(backend.GetCamera(0)->GetTriggerActivation(), zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
 }
 
 TEST(BackendStartUpTest, WithNeitherCameraNorMountTheStartSaysSoAndEndsWithFailure) {
