@@ -697,6 +697,8 @@ TEST_P(BenchFlippedSign, RunsAwayInsteadOfSettling) {
   s.app_type = type;
   s.plant.device_type = type;
   s.plant.flipped_axis = type;
+  // A start a few pixels off: the growth shows before the beam leaves.
+  s.plant.start_offset = {{{-6.0, 5.0}, {5.0, -6.0}}};
   Build(s);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(StartRun());
@@ -712,8 +714,10 @@ TEST_P(BenchFlippedSign, RunsAwayInsteadOfSettling) {
   const auto r = Reports();
   EXPECT_TRUE(lost || GrewTwice(r, type)) << "axis " << type << " never ran away";
   EXPECT_LT(SettledAt(r), 0);
-  std::printf("[measured] type %d, axis %d flipped: %s after %zu cycles\n", type, type,
-              lost ? "beam off the sensor" : "error grew twice", r.size());
+  std::string seen;
+  for (const auto &c : r) seen += " " + std::to_string(static_cast<int>(std::lround(ErrorOf(c.errors, type))));
+  std::printf("[measured] type %d, axis %d flipped: its error (px)%s;%s%s\n", type, type, seen.c_str(),
+              GrewTwice(r, type) ? " grew twice" : "", lost ? ", then the beam left the sensor" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAxisOnce, BenchFlippedSign, ::testing::Values(0, 1, 2, 3));
