@@ -1,77 +1,41 @@
-// The closed loop on real parts, in real time: the simulated bench's two
-// cameras streamed by real LucidCameras through a CameraSystem, each frame
-// profiled by a real BeamImageProfiler on its camera's acquisition thread and
-// stored in a real SQLite file, the real MountController talking to the mount
-// emulator on its pseudo-terminal at 10 ms pacing, and AlignmentLoop on its
-// own thread with the steady clock. The bench's optics are its own model of
-// each hardware variant (bench_plant.h): the application's matrix, axis
-// mapping and error signs are checked against the hardware, not against
-// themselves.
+// The closed loop on real parts, in real time (real_parts_rig.h): the
+// bench's optics are its own model of each hardware variant, so the
+// application's matrix, axis mapping and error signs are checked against the
+// hardware, not against themselves.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "alignment_clock.h"
-#include "alignment_loop.h"
 #include "beam_data_container.h"
-#include "beam_data_run_recorder.h"
-#include "beam_image_profiler.h"
-#include "bench_camera_layer.h"
 #include "bench_plant.h"
-#include "camera_profiler_field.h"
-#include "camera_system.h"
-#include "control_settings.h"
 #include "control_test_support.h"
 #include "device_type.h"
-#include "lucid_camera.h"
-#include "mount_controller.h"
-#include "mount_controller_port.h"
 #include "mount_emulator.h"
-#include "serial_port_list.h"
+#include "real_parts_rig.h"
 
 namespace control_test {
 namespace {
 
 using namespace std::chrono_literals;
-using zandel_sdk::BeamImageProfiler;
-using zandel_sdk::LucidCamera;
 
-constexpr int kFrameSize = 256;      // both sensors, square
-constexpr double kFrameHz = 100.0;   // the cameras' rate and the loop's cameraHz
-constexpr int kPacingMs = 10;        // mount command interval
-constexpr double kNoisePx = 0.25;    // allowance for a profiled centroid against the bench's own beam centre
+constexpr int kFrameSize = kRigFrameSize;
+constexpr double kNoisePx = 0.25;  // allowance for a profiled centroid against the bench's own beam centre
 constexpr int kSettleCycleLimit = 25;
 const char *const kFieldSerial[2] = {"BN0001", "BN0002"};
-
-// What the bench looks like for one test.
-struct BenchSetUp {
-  int app_type = 3;  // device type set in the application
-  bench::BenchPlantOptions plant;
-  int average = 1;  // profilers' averageCount
-};
 
 struct RunRow {
   int64_t start = 0, end = 0, near_count = 0, far_count = 0;
   int64_t near_v = 0, near_h = 0, far_v = 0, far_h = 0;
   int64_t near_left_neg = 0, near_up_neg = 0, far_left_neg = 0, far_up_neg = 0;
-};
-
-struct ErrorMessage {
-  QString text;
-  bool ask_stop_auto_aligning = false;
-  bool ask_stop_camera_streaming = false;
 };
 
 // An error's rest band: inside the dead zone on one side; on the side where
@@ -100,232 +64,15 @@ double ErrorOf(const PointingErrors &e, int i) {
   }
 }
 
-class RealBench : public ::testing::Test {
+class RealBench : public ::testing::Test, public RealPartsRig {
  protected:
-  void TearDown() override {
-    if (loop_) {
-      loop_->Stop();
-      loop_->WaitForThreads();
-    }
-    loop_.reset();
-    fields_[0].reset();
-    fields_[1].reset();
-    system_.reset();  // ends both acquisition threads before the profilers go
-    cams_[0].reset();
-    cams_[1].reset();
-    profilers_[0].reset();
-    profilers_[1].reset();
-    port_.reset();
-    if (mount_) mount_->Disconnect();
-    mount_.reset();
-    if (layer_) layer_->SetCounterSource(nullptr);
-    layer_.reset();
-    if (emulator_) emulator_->Stop();
-    SerialPortList::ClearReplacement();
-  }
+  void TearDown() override { TearDownRig(); }
 
-  // Builds the whole chain; every step must succeed.
   void Build(const BenchSetUp &s) {
-    setup_ = s;
-    QCoreApplication::setOrganizationName("Zandel. Inc");
-    QCoreApplication::setApplicationName("Orvanta System");
-    BeamDataContainer::Initialize(BeamDataContainer::kDatabaseFileName);
-    database_path_ = BeamDataContainer::GetDatabasePath().toStdString();
-
-    bench::MountEmulatorOptions eo;
-    emulator_ = std::make_shared<bench::MountEmulator>(eo);
     std::string error;
-    ASSERT_TRUE(emulator_->Start(&error)) << error;
-    // The emulator's terminal is the only candidate port: nothing probes a
-    // real serial port of the machine.
-    SerialPortList::SetReplacement(std::vector<std::string>{emulator_->TerminalPath()});
-
-    bench::BenchOptions bo;
-    bo.frame_width = kFrameSize;
-    bo.frame_height = kFrameSize;
-    bo.max_frame_rate = kFrameHz;
-    bo.seed = 11;
-    bo.beam.sigma_x = 10;
-    bo.beam.sigma_y = 8;
-    bo.beam.counts_per_us = 0.04;  // peak 200 at the cameras' 5 ms exposure
-    ASSERT_TRUE(bench::MakeBenchPlant(s.plant, &bo.optics, &error)) << error;
-    layer_ = std::make_shared<bench::BenchCameraLayer>(bo);
-    layer_->SetCounterSource(emulator_);
-    auto layer = layer_;
-    system_ = std::make_unique<zandel_sdk::CameraSystem>([layer] { return layer; });
-
-    for (int i = 0; i < 2; ++i) {
-      cams_[i] = std::make_shared<LucidCamera>();
-      profilers_[i] = std::make_unique<BeamImageProfiler>();
-      LucidCamera *camera = cams_[i].get();
-      BeamImageProfiler *profiler = profilers_[i].get();
-      // As the application wires them: the frame goes on to the profiler on
-      // the acquisition thread with the camera's settings at capture.
-      QObject::connect(
-          camera, &LucidCamera::frameGrabbed, profiler,
-          [camera, profiler](cv::Mat frame) {
-            profiler->SetRawImage(frame, camera->GetExposure(), camera->GetGain(), 0);
-          },
-          Qt::DirectConnection);
-      QObject::connect(camera, &LucidCamera::beforeStreamingFinished, profiler, &BeamImageProfiler::FlushImage,
-                       Qt::DirectConnection);
-      bool connected = false;
-      for (const auto &info : system_->GetDeviceInfos())
-        if (info.serial_number == kFieldSerial[i]) connected = system_->ConnectDevice(cams_[i], info);
-      ASSERT_TRUE(connected) << kFieldSerial[i];
-      camera->SetFrameRate(kFrameHz);
-      ASSERT_TRUE(profiler->dbSetTargetTable(i == 0 ? BeamDataContainer::kNearTable : BeamDataContainer::kFarTable));
-      profiler->SetAverageCount(s.average);
-      // Clears the sensor's dark level and fixed pattern (about 6 +- 5 grey
-      // levels) so the moments see the beam only.
-      profiler->SetSensorThreshold(0.08);
-    }
-
-    MountLinkTimings t;
-    t.settle_ms = 10;
-    t.command_interval_ms = kPacingMs;
-    mount_ = std::make_unique<MountController>(t);
-    for (const std::string &name : SerialPortList::Available())
-      if (mount_->Connect(name)) break;
-    ASSERT_TRUE(mount_->IsConnected());
-    mount_->SetCommandInterval(kPacingMs);
-    port_ = std::make_unique<MountControllerPort>(*mount_);
-
-    ASSERT_EQ(settings_.SetDeviceType(s.app_type, port_.get()), s.app_type);
-    settings_.SetCameraHz(kFrameHz);
-    settings_.SetErrorScaling(1.0);
-    settings_.SetNearStepScaling(1.0);
-    settings_.SetFarStepScaling(1.0);
-
-    fields_[0] = std::make_unique<CameraProfilerField>(*cams_[0], *profilers_[0]);
-    fields_[1] = std::make_unique<CameraProfilerField>(*cams_[1], *profilers_[1]);
-    AlignmentLoop::Devices d{fields_[0].get(), fields_[1].get(), port_.get(), &recorder_, &clock_};
-    loop_ = std::make_unique<AlignmentLoop>(settings_, d);
-    loop_->SetCycleObserver([this](const AlignmentCycleReport &r) {
-      std::function<void(const AlignmentCycleReport &)> hook;
-      {
-        std::lock_guard<std::mutex> l(mutex_);
-        reports_.push_back(r);
-        hook = on_cycle_;
-      }
-      changed_.notify_all();
-      if (hook) hook(r);
-    });
-    QObject::connect(
-        loop_.get(), &AlignmentLoop::errorMessageInvoked, loop_.get(),
-        [this](QString m, bool a, bool c) {
-          {
-            std::lock_guard<std::mutex> l(mutex_);
-            errors_.push_back({m, a, c});
-          }
-          changed_.notify_all();
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        loop_.get(), &AlignmentLoop::autoAligningChanged, loop_.get(),
-        [this](bool v) {
-          std::lock_guard<std::mutex> l(mutex_);
-          aligning_signals_.push_back(v);
-        },
-        Qt::DirectConnection);
+    ASSERT_TRUE(RealPartsRig::Build(s, &error)) << error;
   }
-
-  bool StartRun() {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      reports_.clear();
-      errors_.clear();
-    }
-    return loop_->Start({});
-  }
-
-  // Waits (real time, generous) until pred holds over the recorded state.
-  template <typename Pred>
-  bool WaitFor(Pred pred, std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> l(mutex_);
-    return changed_.wait_for(l, limit, [&] { return pred(reports_, errors_); });
-  }
-  bool WaitForCycles(size_t n, std::chrono::milliseconds limit = 30s) {
-    return WaitFor([n](const auto &r, const auto &) { return r.size() >= n; }, limit);
-  }
-  // Waits for the cycle report of a failure with `what` and its message to
-  // the user (when `told`); the index of that report, or -1.
-  int WaitForFailure(const std::string &what, bool told, std::chrono::milliseconds limit = 20s) {
-    int at = -1;
-    WaitFor(
-        [&](const auto &r, const auto &e) {
-          for (size_t i = 0; i < r.size(); ++i)
-            if (r[i].failure == what) {
-              at = static_cast<int>(i);
-              return !told || !e.empty();
-            }
-          return false;
-        },
-        limit);
-    return at;
-  }
-  // Whether a completed cycle follows report `index`.
-  bool WaitForCompletedCycleAfter(int index, std::chrono::milliseconds limit = 20s) {
-    return WaitFor(
-        [index](const auto &r, const auto &) {
-          for (size_t i = static_cast<size_t>(index) + 1; i < r.size(); ++i)
-            if (r[i].failure.empty()) return true;
-          return false;
-        },
-        limit);
-  }
-  std::vector<AlignmentCycleReport> Reports() {
-    std::lock_guard<std::mutex> l(mutex_);
-    return reports_;
-  }
-  std::vector<ErrorMessage> Errors() {
-    std::lock_guard<std::mutex> l(mutex_);
-    return errors_;
-  }
-  // Runs on the alignment thread at the end of every cycle, after the report
-  // is recorded.
-  void OnCycle(std::function<void(const AlignmentCycleReport &)> f) {
-    std::lock_guard<std::mutex> l(mutex_);
-    on_cycle_ = std::move(f);
-  }
-
-  // Index of the first of three consecutive completed cycles with all steps
-  // 0, or -1.
-  static int SettledAt(const std::vector<AlignmentCycleReport> &r, size_t from = 0) {
-    int run = 0;
-    for (size_t i = from; i < r.size(); ++i) {
-      run = (r[i].failure.empty() && r[i].law.steps.IsZero()) ? run + 1 : 0;
-      if (run == 3) return static_cast<int>(i) - 2;
-    }
-    return -1;
-  }
-  // Waits until the run has settled or `limit` cycles passed.
-  int WaitUntilSettled(int limit = kSettleCycleLimit) {
-    WaitFor(
-        [limit](const auto &r, const auto &) {
-          return SettledAt(r) >= 0 || static_cast<int>(r.size()) >= limit;
-        },
-        60s);
-    return SettledAt(Reports());
-  }
-
-  // The error of each axis as the bench itself has the beams now (targets at
-  // the centre): the independent reading of the profiled errors.
-  PointingErrors TrueErrors() const {
-    PointingErrors e;
-    const bench::BeamOffset n = layer_->BeamCentreNow(0);
-    const bench::BeamOffset f = layer_->BeamCentreNow(1);
-    const double half = kFrameSize * 0.5;
-    e.near_x = -(n.x - half);
-    e.near_y = half - n.y;
-    e.far_x = -(f.x - half);
-    e.far_y = half - f.y;
-    return e;
-  }
-  bool BeamOnSensor(int field) const {
-    const bench::BeamOffset c = layer_->BeamCentreNow(field);
-    return c.x > 0 && c.y > 0 && c.x < kFrameSize && c.y < kFrameSize;
-  }
+  int WaitUntilSettled() { return RealPartsRig::WaitUntilSettled(kSettleCycleLimit); }
 
   // The rest band of axis i from the hardware's own matrix.
   Band AxisBand(int i) const {
@@ -449,27 +196,6 @@ class RealBench : public ::testing::Test {
     EXPECT_EQ(r.far_h, emulator_->Counter(w[MOUNT_AXIS_FX].channel, w[MOUNT_AXIS_FX].axis));
   }
 
-  BenchSetUp setup_;
-  std::string database_path_;
-  std::shared_ptr<bench::MountEmulator> emulator_;
-  std::shared_ptr<bench::BenchCameraLayer> layer_;
-  std::unique_ptr<zandel_sdk::CameraSystem> system_;
-  std::shared_ptr<LucidCamera> cams_[2];
-  std::unique_ptr<BeamImageProfiler> profilers_[2];
-  std::unique_ptr<MountController> mount_;
-  std::unique_ptr<MountControllerPort> port_;
-  ControlSettings settings_;
-  std::unique_ptr<CameraProfilerField> fields_[2];
-  BeamDataRunRecorder recorder_;
-  SteadyAlignmentClock clock_;
-  std::unique_ptr<AlignmentLoop> loop_;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<AlignmentCycleReport> reports_;
-  std::vector<ErrorMessage> errors_;
-  std::vector<bool> aligning_signals_;
-  std::function<void(const AlignmentCycleReport &)> on_cycle_;
 };
 
 // ---- the bench's plant against the application's tables --------------------
@@ -790,10 +516,7 @@ TEST_F(RealBench, StopEndsTheRunAtItsNextCheckAndCompletesItsRow) {
   const auto r = Reports();
   ASSERT_EQ(r.size(), 1u);  // the thread left at its next check
   EXPECT_FALSE(r[0].law.steps.IsZero());
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    EXPECT_EQ(aligning_signals_, (std::vector<bool>{true, false}));
-  }
+  EXPECT_EQ(AligningSignals(), (std::vector<bool>{true, false}));
   EXPECT_EQ(log.Count(QtInfoMsg, "Stop auto-aligning"), 1);
   const QStringList info = log.Messages(QtInfoMsg);
   for (const char *prefix : {" > Near count=", " > Far count=", " > Start time=", " > End time=",
