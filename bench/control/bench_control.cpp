@@ -1,7 +1,10 @@
 // The control law per call, and one alignment cycle with simulated devices.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QtGlobal>
+#include <cstdlib>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "alignment_loop.h"
+#include "beam_data_container.h"
 #include "control_settings.h"
 #include "loop_world.h"
 #include "mount_controller.h"
@@ -222,9 +226,18 @@ BENCHMARK(BM_RealMountCycle)->Arg(50)->Arg(10)->Iterations(6)->UseRealTime()->Un
 
 int main(int argc, char **argv) {
   qInstallMessageHandler(&Quiet);  // the loop's log lines are not what is measured
+  // The real-parts cycles store profiles: a temporary application-data
+  // folder, never the user's.
+  char folder[] = "/tmp/bench_control_XXXXXX";
+  if (!::mkdtemp(folder)) return 1;
+  ::setenv("XDG_DATA_HOME", folder, 1);
+  QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  BeamDataContainer::Close();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return 0;
 }

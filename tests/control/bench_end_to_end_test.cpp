@@ -3,6 +3,7 @@
 // application's matrix, axis mapping and error signs are checked against the
 // hardware, not against themselves.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QString>
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,8 @@ struct Band {
 };
 Band RestBand(double k, int dead_zone, double sigma, double step_scaling) {
   const double floor_side = std::max<double>(dead_zone, 1.0 / (sigma * step_scaling * std::fabs(k)));
-  return k > 0 ? Band{-static_cast<double>(dead_zone), floor_side} : Band{-floor_side, static_cast<double>(dead_zone)};
+  return k > 0 ? Band{-static_cast<double>(dead_zone), floor_side}
+               : Band{-floor_side, static_cast<double>(dead_zone)};
 }
 
 std::string Describe(const PointingErrors &e) {
@@ -57,10 +58,14 @@ std::string Describe(const PointingErrors &e) {
 
 double ErrorOf(const PointingErrors &e, int i) {
   switch (i) {
-    case 0: return e.near_x;
-    case 1: return e.near_y;
-    case 2: return e.far_x;
-    default: return e.far_y;
+    case 0:
+      return e.near_x;
+    case 1:
+      return e.near_y;
+    case 2:
+      return e.far_x;
+    default:
+      return e.far_y;
   }
 }
 
@@ -93,8 +98,8 @@ class RealBench : public ::testing::Test, public RealPartsRig {
   static void ExpectNear(const PointingErrors &got, const PointingErrors &want, double tolerance,
                          const std::string &what) {
     for (int i = 0; i < 4; ++i)
-      EXPECT_NEAR(ErrorOf(got, i), ErrorOf(want, i), tolerance) << what << " axis " << i << ": " << Describe(got)
-                                                                << " against " << Describe(want);
+      EXPECT_NEAR(ErrorOf(got, i), ErrorOf(want, i), tolerance)
+          << what << " axis " << i << ": " << Describe(got) << " against " << Describe(want);
   }
   // (I - sigma G) e: what one correction of the law leaves on this bench.
   PointingErrors Predicted(const PointingErrors &e) const {
@@ -150,10 +155,12 @@ class RealBench : public ::testing::Test, public RealPartsRig {
     sqlite3 *db = nullptr;
     int64_t n = -1;
     if (sqlite3_open_v2(database_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      const std::string sql = std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE time >= " +
-                              std::to_string(from) + " AND time <= " + std::to_string(to);
+      const std::string sql = std::string("SELECT COUNT(*) FROM \"") + table +
+                              "\" WHERE time >= " + std::to_string(from) +
+                              " AND time <= " + std::to_string(to);
       sqlite3_stmt *st = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int64(st, 0);
       sqlite3_finalize(st);
     }
@@ -175,7 +182,8 @@ class RealBench : public ::testing::Test, public RealPartsRig {
     // a time).
     const int64_t near_now = CountRows("near", r.start, r.end);
     const int64_t far_now = CountRows("far", r.start, r.end);
-    EXPECT_TRUE(r.near_count == near_now || r.near_count + 1 == near_now) << r.near_count << " of " << near_now;
+    EXPECT_TRUE(r.near_count == near_now || r.near_count + 1 == near_now)
+        << r.near_count << " of " << near_now;
     EXPECT_TRUE(r.far_count == far_now || r.far_count + 1 == far_now) << r.far_count << " of " << far_now;
     EXPECT_GT(r.near_count, 0);
     EXPECT_GT(r.far_count, 0);
@@ -188,14 +196,13 @@ class RealBench : public ::testing::Test, public RealPartsRig {
     // Final steps: the controller's counters of the axes where the hardware
     // has ny, nx, fy and fx.
     const auto &w = bench::FindBenchVariant(setup_.plant.wiring_type < 0 ? setup_.plant.device_type
-                                                                          : setup_.plant.wiring_type)
+                                                                         : setup_.plant.wiring_type)
                         ->wiring;
     EXPECT_EQ(r.near_v, emulator_->Counter(w[MOUNT_AXIS_NY].channel, w[MOUNT_AXIS_NY].axis));
     EXPECT_EQ(r.near_h, emulator_->Counter(w[MOUNT_AXIS_NX].channel, w[MOUNT_AXIS_NX].axis));
     EXPECT_EQ(r.far_v, emulator_->Counter(w[MOUNT_AXIS_FY].channel, w[MOUNT_AXIS_FY].axis));
     EXPECT_EQ(r.far_h, emulator_->Counter(w[MOUNT_AXIS_FX].channel, w[MOUNT_AXIS_FX].axis));
   }
-
 };
 
 // ---- the bench's plant against the application's tables --------------------
@@ -227,8 +234,10 @@ TEST(BenchPlant, LogicalStepsMoveTheBeamsRightAndUpThroughTheApplicationsMapping
       int64_t c[4][2] = {};
     };
     const bench::OpticsModel optics(p);
-    const bench::BeamOffset near0 = optics.BeamCentre(0, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
-    const bench::BeamOffset far0 = optics.BeamCentre(1, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
+    const bench::BeamOffset near0 =
+        optics.BeamCentre(0, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
+    const bench::BeamOffset far0 =
+        optics.BeamCentre(1, 0, kFrameSize, kFrameSize, optics.MirrorAxes(nullptr));
     for (int a = 0; a < 4; ++a) {
       Counters counters;
       const AxisConfig &m = app->mapping[a];
@@ -325,7 +334,8 @@ TEST_F(RealBench, ConvergesWithAveragingOverThreeFrames) {
   ExpectNear(r[1].errors, Predicted(start), FloorSlack() + kNoisePx, "after the first correction");
   ExpectInBand(r[settled + 2].errors, kNoisePx, "profiled");
   ExpectInBand(now, kNoisePx, "bench");
-  std::printf("[measured] averaging 3, type 3: at rest from cycle %d, bench %s\n", settled + 1, Describe(now).c_str());
+  std::printf("[measured] averaging 3, type 3: at rest from cycle %d, bench %s\n", settled + 1,
+              Describe(now).c_str());
   ExpectTheRunsRow();
 }
 
@@ -382,17 +392,19 @@ TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
       if (v < b.low - per_cycle - kNoisePx || v > b.high + per_cycle + kNoisePx) outside = true;
       worst[a] = std::max(worst[a], std::max(b.low - v, v - b.high));
     }
-    EXPECT_FALSE(outside && previous_outside) << "cycle " << r[i].cycle << " still outside " << Describe(r[i].errors);
+    EXPECT_FALSE(outside && previous_outside)
+        << "cycle " << r[i].cycle << " still outside " << Describe(r[i].errors);
     kicks += outside ? 1 : 0;
     previous_outside = outside;
   }
   double fastest = 0;
   for (double v : rate) fastest = std::max(fastest, std::fabs(v));
-  std::printf("[measured] type %d drift (%.1f, %.1f, %.1f, %.1f) px/s, longest cycle %.0f ms (%.2f px at most), "
-              "%zu cycles held, %d readings kicked out by a floor step and back the next cycle; furthest outside "
-              "the band per axis: %.2f %.2f %.2f %.2f px\n",
-              type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - first,
-              kicks, worst[0], worst[1], worst[2], worst[3]);
+  std::printf(
+      "[measured] type %d drift (%.1f, %.1f, %.1f, %.1f) px/s, longest cycle %.0f ms (%.2f px at most), "
+      "%zu cycles held, %d readings kicked out by a floor step and back the next cycle; furthest outside "
+      "the band per axis: %.2f %.2f %.2f %.2f px\n",
+      type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - first,
+      kicks, worst[0], worst[1], worst[2], worst[3]);
   ExpectTheRunsRow();
 }
 
@@ -441,7 +453,8 @@ TEST_P(BenchFlippedSign, RunsAwayInsteadOfSettling) {
   EXPECT_TRUE(lost || GrewTwice(r, type)) << "axis " << type << " never ran away";
   EXPECT_LT(SettledAt(r), 0);
   std::string seen;
-  for (const auto &c : r) seen += " " + std::to_string(static_cast<int>(std::lround(ErrorOf(c.errors, type))));
+  for (const auto &c : r)
+    seen += " " + std::to_string(static_cast<int>(std::lround(ErrorOf(c.errors, type))));
   std::printf("[measured] type %d, axis %d flipped: its error (px)%s;%s%s\n", type, type, seen.c_str(),
               GrewTwice(r, type) ? " grew twice" : "", lost ? ", then the beam left the sensor" : "");
 }
@@ -470,7 +483,8 @@ TEST_F(RealBench, TypeZeroOnABenchWiredAsTypeTwoDoesNotConverge) {
   EXPECT_LT(SettledAt(r), 0);
   EXPECT_TRUE(lost || r.size() >= 15);
   std::printf("[measured] type 0 on a type 2 bench: %s after %zu cycles, last errors %s\n",
-              lost ? "beam off the sensor" : "no rest", r.size(), r.empty() ? "-" : Describe(r.back().errors).c_str());
+              lost ? "beam off the sensor" : "no rest", r.size(),
+              r.empty() ? "-" : Describe(r.back().errors).c_str());
 }
 
 // ---- stopping and failures --------------------------------------------------
@@ -651,8 +665,8 @@ TEST_F(RealBench, AMountThatStopsAnsweringIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(WaitFor(
       [failed](const auto &r, const auto &e) {
         return !e.empty() && std::any_of(r.begin(), r.end(), [failed](const auto &c) {
-                 return c.failure == failed && !c.move_succeeded;
-               });
+          return c.failure == failed && !c.move_succeeded;
+        });
       },
       20s));
   const auto errors = Errors();

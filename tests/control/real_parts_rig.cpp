@@ -210,9 +210,9 @@ int RealPartsRig::SettledAt(const std::vector<AlignmentCycleReport> &r, size_t f
 }
 
 int RealPartsRig::WaitUntilSettled(int limit) {
-  WaitFor(
-      [limit](const auto &r, const auto &) { return SettledAt(r) >= 0 || static_cast<int>(r.size()) >= limit; },
-      std::chrono::seconds(60));
+  WaitFor([limit](const auto &r,
+                  const auto &) { return SettledAt(r) >= 0 || static_cast<int>(r.size()) >= limit; },
+          std::chrono::seconds(60));
   return SettledAt(Reports());
 }
 

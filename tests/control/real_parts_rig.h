@@ -47,8 +47,8 @@ constexpr double kRigFrameHz = 100.0;  // the cameras' rate and the loop's camer
 struct BenchSetUp {
   int app_type = 3;  // device type set in the application
   bench::BenchPlantOptions plant;
-  int average = 1;       // profilers' averageCount
-  int pacing_ms = 10;    // mount command interval
+  int average = 1;            // profilers' averageCount
+  int pacing_ms = 10;         // mount command interval
   double step_rate = 2000.0;  // emulated controller, steps per second
 };
 
@@ -90,7 +90,8 @@ class RealPartsRig {
   bool WaitForCycles(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Waits for the cycle report of a failure with `what` and, when `told`,
   // a message to the user; the index of that report, or -1.
-  int WaitForFailure(const std::string &what, bool told, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  int WaitForFailure(const std::string &what, bool told,
+                     std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Whether a completed cycle follows report `index`.
   bool WaitForCompletedCycleAfter(int index, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Index of the first of three consecutive completed cycles with all steps

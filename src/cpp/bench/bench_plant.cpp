@@ -79,13 +79,15 @@ BenchMatrix BenchPlantGain(const BenchPlantOptions &options) {
 bool MakeBenchPlant(const BenchPlantOptions &options, OpticsParameters *out, std::string *error) {
   const BenchVariant *shape = FindBenchVariant(options.device_type);
   if (!shape) return Fail(error, "MakeBenchPlant error: the device type is not a variant of the bench");
-  const BenchVariant *wired = FindBenchVariant(options.wiring_type < 0 ? options.device_type : options.wiring_type);
+  const BenchVariant *wired =
+      FindBenchVariant(options.wiring_type < 0 ? options.device_type : options.wiring_type);
   if (!wired) return Fail(error, "MakeBenchPlant error: the wiring type is not a variant of the bench");
   if (options.flipped_axis < -1 || options.flipped_axis > 3)
     return Fail(error, "MakeBenchPlant error: the flipped axis is not one of the four axes");
 
   BenchMatrix k_inverse{};
-  if (!Invert(shape->k, &k_inverse)) return Fail(error, "MakeBenchPlant error: the variant's matrix is singular");
+  if (!Invert(shape->k, &k_inverse))
+    return Fail(error, "MakeBenchPlant error: the variant's matrix is singular");
   const BenchMatrix g = BenchPlantGain(options);
   OpticsParameters p;
   for (int r = 0; r < 4; ++r)

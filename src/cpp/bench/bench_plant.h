@@ -50,16 +50,17 @@ struct BenchVariant {
 const BenchVariant *FindBenchVariant(int type);
 
 struct BenchPlantOptions {
-  int device_type = 3;   // the variant whose matrix shapes the optics
-  int wiring_type = -1;  // the variant whose wiring is built; -1: device_type
+  int device_type = 3;    // the variant whose matrix shapes the optics
+  int wiring_type = -1;   // the variant whose wiring is built; -1: device_type
   int flipped_axis = -1;  // 0..3 (nx, ny, fx, fy): that axis is wired with the opposite sign
   // Diagonal of G: the share of an error one correction removes, per error
   // (near x, near y, far x, far y). Below 1 the error shrinks from one side,
   // above 1 it overshoots and shrinks from the other.
   std::array<double, 4> gains{{0.7, 1.3, 1.3, 0.7}};
   double cross = 0.05;  // every off-diagonal entry of G
-  std::array<BeamOffset, 2> start_offset{{{-30.0, 20.0}, {25.0, -22.0}}};  // px from the sensor centre, y down
-  std::array<BeamOffset, 2> drift{{{0.0, 0.0}, {0.0, 0.0}}};              // px per second, y down
+  std::array<BeamOffset, 2> start_offset{
+      {{-30.0, 20.0}, {25.0, -22.0}}};                        // px from the sensor centre, y down
+  std::array<BeamOffset, 2> drift{{{0.0, 0.0}, {0.0, 0.0}}};  // px per second, y down
 };
 
 // G of the options.
