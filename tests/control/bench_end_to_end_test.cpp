@@ -548,6 +548,23 @@ TEST_F(RealBench, StopEndsTheRunAtItsNextCheckAndCompletesItsRow) {
   const RunRow after = Rows().at(0);
   EXPECT_EQ(after.end, before.end);
   EXPECT_EQ(after.near_count, before.near_count);
+
+  // The next run is a row of its own and starts from the zeroed counters,
+  // that is from the displaced beams again.
+  OnCycle(nullptr);
+  ASSERT_TRUE(StartRun());
+  ASSERT_TRUE(WaitForCycles(2));
+  loop_->Stop();
+  loop_->WaitForThreads();
+  const auto second = Reports();
+  EXPECT_NEAR(second[0].errors.near_x, r[0].errors.near_x, kNoisePx);
+  EXPECT_NEAR(second[0].errors.far_y, r[0].errors.far_y, kNoisePx);
+  const std::vector<RunRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].end, before.end);
+  EXPECT_EQ(rows[1].start, loop_->RunStartTimeMs());
+  EXPECT_GE(rows[1].start, rows[0].end);
+  EXPECT_GT(rows[1].near_count, 0);
 }
 
 TEST_F(RealBench, ABeamLostMidRunIsReportedAndTheRunGoesOn) {
