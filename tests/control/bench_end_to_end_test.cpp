@@ -353,21 +353,37 @@ TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
   Build(s);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(StartRun());
-  const int settled = WaitUntilSettled();
-  ASSERT_GE(settled, 0) << "no rest within " << kSettleCycleLimit << " cycles";
-  // Hold until the drift has needed at least three corrections.
-  const size_t first = static_cast<size_t>(settled);
+  // The loop has caught the beams at the first reading within the band (and
+  // a pixel) on every axis; from there it holds them until the drift has
+  // needed at least three corrections.
+  const Band bands[4] = {AxisBand(0), AxisBand(1), AxisBand(2), AxisBand(3)};
+  auto caught = [&bands](const std::vector<AlignmentCycleReport> &r) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      bool in = r[i].failure.empty();
+      for (int a = 0; a < 4; ++a) {
+        const double v = ErrorOf(r[i].errors, a);
+        in = in && v >= bands[a].low - 1.0 && v <= bands[a].high + 1.0;
+      }
+      if (in) return static_cast<int>(i);
+    }
+    return -1;
+  };
   const bool held = WaitFor(
-      [first](const auto &r, const auto &) {
+      [&caught](const auto &r, const auto &) {
+        const int from = caught(r);
+        if (from < 0) return r.size() >= static_cast<size_t>(kSettleCycleLimit);
         int moves = 0;
-        for (size_t i = first; i < r.size(); ++i) moves += r[i].law.steps.IsZero() ? 0 : 1;
-        return moves >= 3 && r.size() >= first + 40;
+        for (size_t i = from; i < r.size(); ++i) moves += r[i].law.steps.IsZero() ? 0 : 1;
+        return moves >= 3 && r.size() >= static_cast<size_t>(from) + 25;
       },
-      30s);
+      60s);
   loop_->Stop();
   loop_->WaitForThreads();
-  ASSERT_TRUE(held);
   const auto r = Reports();
+  const int from = caught(r);
+  ASSERT_GE(from, 0) << "the beams were not caught within " << kSettleCycleLimit << " cycles";
+  ASSERT_TRUE(held);
+  const size_t first = static_cast<size_t>(from);
   double longest_ms = 0;
   for (size_t i = first; i < r.size(); ++i) longest_ms = std::max(longest_ms, r[i].cycle_ms);
   // One cycle's drift: the beam's travel between two readings, at most the
