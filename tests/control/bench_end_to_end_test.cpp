@@ -79,6 +79,23 @@ class RealBench : public ::testing::Test, public RealPartsRig {
   }
   int WaitUntilSettled() { return RealPartsRig::WaitUntilSettled(kSettleCycleLimit); }
 
+  // Waits for a failed cycle with `what`, put to the user once with the offer
+  // to stop the run (and not the streaming), logged at critical level, with
+  // the run still active; the index of its report (-1 when it never came).
+  int ExpectToldTheUser(const std::string &what, const LogCapture &log) {
+    const int at = WaitForFailure(what, true);
+    EXPECT_GE(at, 0) << what;
+    if (at < 0) return at;
+    const auto errors = Errors();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.at(0).text, QString::fromStdString(what));
+    EXPECT_TRUE(errors.at(0).ask_stop_auto_aligning);
+    EXPECT_FALSE(errors.at(0).ask_stop_camera_streaming);
+    EXPECT_GE(log.Count(QtCriticalMsg, QString::fromStdString(what)), 1);
+    EXPECT_TRUE(loop_->IsAutoAligning());
+    return at;
+  }
+
   // The rest band of axis i from the hardware's own matrix.
   Band AxisBand(int i) const {
     const bench::BenchVariant *v = bench::FindBenchVariant(setup_.plant.device_type);
@@ -594,15 +611,8 @@ TEST_F(RealBench, ABeamLostMidRunIsReportedAndTheRunGoesOn) {
   bench::OpticsParameters away = optics;
   away.start_offset[0].x += 4 * kFrameSize;
   layer_->SetOpticsParameters(away);
-  const int failed_at = WaitForFailure("Beam had been disappeared: Near field", true);
+  const int failed_at = ExpectToldTheUser("Beam had been disappeared: Near field", log);
   ASSERT_GE(failed_at, 0);
-  const auto errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, QString("Beam had been disappeared: Near field"));
-  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
-  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
-  EXPECT_GE(log.Count(QtCriticalMsg, "Beam had been disappeared: Near field"), 1);
-  EXPECT_TRUE(loop_->IsAutoAligning());
   // The beam comes back: the run goes on with completed cycles.
   layer_->SetOpticsParameters(optics);
   EXPECT_TRUE(WaitForCompletedCycleAfter(failed_at));
@@ -620,16 +630,9 @@ TEST_F(RealBench, ACameraTimeOutIsReportedAsStalledProfilingAndTheRunGoesOn) {
   ASSERT_TRUE(StartRun());
   ASSERT_GE(WaitUntilSettled(), 0);
   layer_->FindCamera(kFieldSerial[1])->InjectImageTimeouts(2);
-  const int failed_at = WaitForFailure("Profiling takes too long.", true);
+  const int failed_at = ExpectToldTheUser("Profiling takes too long.", log);
   ASSERT_GE(failed_at, 0);
-  const auto errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, QString("Profiling takes too long."));
-  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
-  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
-  EXPECT_GE(log.Count(QtCriticalMsg, "Profiling takes too long."), 1);
   EXPECT_TRUE(cams_[1]->connected());
-  EXPECT_TRUE(loop_->IsAutoAligning());
   // Once the camera delivers again, so does the loop.
   EXPECT_TRUE(WaitForCompletedCycleAfter(failed_at));
   EXPECT_GE(log.Count(QtCriticalMsg, "Acquisition image failed: Image time-out"), 1);
@@ -646,17 +649,10 @@ TEST_F(RealBench, ALostCameraIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(StartRun());
   ASSERT_GE(WaitUntilSettled(), 0);
   layer_->FindCamera(kFieldSerial[0])->InjectDeviceLoss();
-  const int failed_at = WaitForFailure("Camera connection lost: Near field", true);
+  const int failed_at = ExpectToldTheUser("Camera connection lost: Near field", log);
   ASSERT_GE(failed_at, 0);
-  const auto errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, QString("Camera connection lost: Near field"));
-  EXPECT_TRUE(errors[0].ask_stop_auto_aligning);
-  EXPECT_FALSE(errors[0].ask_stop_camera_streaming);
-  EXPECT_GE(log.Count(QtCriticalMsg, "Camera connection lost: Near field"), 1);
   EXPECT_FALSE(cams_[0]->connected());
   // The run stays active and its thread has begun the next cycle.
-  EXPECT_TRUE(loop_->IsAutoAligning());
   const int failed_cycle = Reports().at(failed_at).cycle;
   EXPECT_TRUE(WaitUntil([&] { return loop_->ImageCount() > failed_cycle; }, 10s));
   loop_->Stop();
