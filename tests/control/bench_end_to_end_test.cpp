@@ -69,6 +69,14 @@ double ErrorOf(const PointingErrors &e, int i) {
   }
 }
 
+// Application and bench of the same device type.
+BenchSetUp ForType(int type) {
+  BenchSetUp s;
+  s.app_type = type;
+  s.plant.device_type = type;
+  return s;
+}
+
 class RealBench : public ::testing::Test, public RealPartsRig {
  protected:
   void TearDown() override { TearDownRig(); }
@@ -292,9 +300,7 @@ class BenchConverges : public RealBench, public ::testing::WithParamInterface<in
 
 TEST_P(BenchConverges, FromABeamDisplacedOnBothFields) {
   const int type = GetParam();
-  BenchSetUp s;
-  s.app_type = type;
-  s.plant.device_type = type;
+  BenchSetUp s = ForType(type);
   Build(s);
   ASSERT_FALSE(HasFatalFailure());
   const PointingErrors start = TrueErrors();
@@ -362,9 +368,7 @@ class BenchDrift : public RealBench, public ::testing::WithParamInterface<int> {
 
 TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
   const int type = GetParam();
-  BenchSetUp s;
-  s.app_type = type;
-  s.plant.device_type = type;
+  BenchSetUp s = ForType(type);
   const double rate[4] = {1.5, -1.2, -1.4, 1.6};  // px/s of the beams on the sensors (x, y down)
   s.plant.drift = {{{rate[0], rate[1]}, {rate[2], rate[3]}}};
   Build(s);
@@ -464,9 +468,7 @@ class BenchFlippedSign : public RealBench, public ::testing::WithParamInterface<
 
 TEST_P(BenchFlippedSign, RunsAwayInsteadOfSettling) {
   const int type = GetParam();
-  BenchSetUp s;
-  s.app_type = type;
-  s.plant.device_type = type;
+  BenchSetUp s = ForType(type);
   s.plant.flipped_axis = type;
   // A start a few pixels off: the growth shows before the beam leaves.
   s.plant.start_offset = {{{-6.0, 5.0}, {5.0, -6.0}}};
