@@ -143,7 +143,7 @@ class BenchCameraDevice : public CameraLayerDevice {
       std::lock_guard<std::mutex> g(world.lock);
       renderer = world.renderer;
       const auto mirror = world.optics.MirrorAxes(world.counters.get());
-      centre = world.optics.BeamCentre(camera_.spec_.field, frame_ns * 1e-9, renderer->SensorWidth(),
+      centre = world.optics.BeamCentre(camera_.camera_spec_.field, frame_ns * 1e-9, renderer->SensorWidth(),
                                        renderer->SensorHeight(), mirror);
     }
     image->width = w;
@@ -289,28 +289,28 @@ std::vector<BenchCameraSpec> BenchOptions::DefaultCameras() {
 }
 
 namespace {
-BenchNodeMapConfig NodeConfig(const BenchCameraSpec &spec, int index, const BenchOptions &o) {
+BenchNodeMapConfig NodeConfig(const BenchCameraSpec &camera_spec, int index, const BenchOptions &o) {
   BenchNodeMapConfig c;
   c.sensor_width = o.frame_width;
   c.sensor_height = o.frame_height;
   c.roi_min = o.roi_min;
   c.roi_inc = o.roi_inc;
   c.max_frame_rate = o.max_frame_rate;
-  c.user_name = spec.user_name;
-  c.serial_number = spec.serial_number;
-  c.model_name = spec.model_name;
+  c.user_name = camera_spec.user_name;
+  c.serial_number = camera_spec.serial_number;
+  c.model_name = camera_spec.model_name;
   c.mac_address = 0x1C0FAF000000LL + index + 1;
-  c.ptp_role = spec.ptp_role;
+  c.ptp_role = camera_spec.ptp_role;
   return c;
 }
 }  // namespace
 
-BenchCamera::BenchCamera(const BenchCameraSpec &spec, int index, const BenchOptions &options,
+BenchCamera::BenchCamera(const BenchCameraSpec &camera_spec, int index, const BenchOptions &options,
                          std::shared_ptr<BenchWorld> world)
-    : spec_(spec),
+    : camera_spec_(camera_spec),
       index_(index),
       world_(std::move(world)),
-      nodes_(NodeConfig(spec, index, options)),
+      nodes_(NodeConfig(camera_spec, index, options)),
       stream_nodes_(BenchNodeMap::StreamMap()) {}
 
 BenchCamera::~BenchCamera() = default;
@@ -397,9 +397,9 @@ std::vector<CameraLayerDeviceInfo> BenchCameraLayer::Devices() {
     if (!c->plugged_) continue;
     CameraLayerDeviceInfo info;
     info.user_defined_name = c->nodes_.GetString("DeviceUserID", 0);
-    info.serial_number = c->spec_.serial_number;
-    info.model_name = c->spec_.model_name;
-    info.device_id = c->spec_.serial_number;
+    info.serial_number = c->camera_spec_.serial_number;
+    info.model_name = c->camera_spec_.model_name;
+    info.device_id = c->camera_spec_.serial_number;
     infos.push_back(info);
   }
   return infos;
@@ -407,7 +407,7 @@ std::vector<CameraLayerDeviceInfo> BenchCameraLayer::Devices() {
 
 BenchCamera *BenchCameraLayer::FindCamera(const std::string &serial_number) {
   for (auto &c : cameras_)
-    if (c->spec_.serial_number == serial_number) return c.get();
+    if (c->camera_spec_.serial_number == serial_number) return c.get();
   return nullptr;
 }
 

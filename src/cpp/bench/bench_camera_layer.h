@@ -59,11 +59,11 @@ struct BenchWorld;
 // destroyed on it, as a real camera does.
 class BenchCamera {
  public:
-  BenchCamera(const BenchCameraSpec &spec, int index, const BenchOptions &options,
+  BenchCamera(const BenchCameraSpec &camera_spec, int index, const BenchOptions &options,
               std::shared_ptr<BenchWorld> world);
   ~BenchCamera();
 
-  const BenchCameraSpec &Spec() const { return spec_; }
+  const BenchCameraSpec &CameraSpec() const { return camera_spec_; }
   // Writes the stored user-defined name directly, as a vendor tool would.
   void SetUserName(const std::string &name);
   void SetPtpRole(const std::string &role);
@@ -96,7 +96,7 @@ class BenchCamera {
   friend class BenchCameraDevice;
   friend class BenchCameraLayer;
 
-  BenchCameraSpec spec_;
+  BenchCameraSpec camera_spec_;
   int index_;
   std::shared_ptr<BenchWorld> world_;
 

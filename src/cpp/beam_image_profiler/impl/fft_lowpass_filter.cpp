@@ -139,14 +139,14 @@ void FftLowpassFilter::Apply(cv::Mat &img) {
   img.convertTo(real_in(cv::Rect(0, 0, img.cols, img.rows)), CV_32F);
   fftwf_execute(p.forward);
 
-  fftwf_complex *spec = p.spectrum.get();
+  fftwf_complex *spectrum_data = p.spectrum.get();
   const float *mask = p.mask.data();
-  const int spec_cols = p.spectrum_cols;
+  const int spectrum_cols = p.spectrum_cols;
   cv::parallel_for_(cv::Range(0, p.padded_rows), [&](const cv::Range &rows) {
     for (int i = rows.start; i < rows.end; ++i) {
-      fftwf_complex *s = spec + static_cast<size_t>(i) * spec_cols;
-      const float *m = mask + static_cast<size_t>(i) * spec_cols;
-      for (int j = 0; j < spec_cols; ++j) {
+      fftwf_complex *s = spectrum_data + static_cast<size_t>(i) * spectrum_cols;
+      const float *m = mask + static_cast<size_t>(i) * spectrum_cols;
+      for (int j = 0; j < spectrum_cols; ++j) {
         s[j][0] *= m[j];
         s[j][1] *= m[j];
       }
