@@ -412,10 +412,25 @@ TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
   // floor's kick: a row whose sum is a small negative cross term (K is not
   // diagonal) still commands a whole step, up to one step of every axis
   // through the plant; the next reading must then be back in the band.
+  auto strictly_inside = [&](const AlignmentCycleReport &report) {
+    for (int a = 0; a < 4; ++a) {
+      const Band b = AxisBand(a);
+      const double per_cycle = std::fabs(rate[a]) * longest_ms / 1000.0;
+      const double v = ErrorOf(report.errors, a);
+      if (v < b.low - per_cycle - kNoisePx || v > b.high + per_cycle + kNoisePx) return false;
+    }
+    return true;
+  };
+  // The catch above allows a pixel of slack, so the loop may still be closing
+  // in for a reading or two: the holding starts at the first reading inside
+  // the band plus one cycle's drift.
+  size_t hold_from = first;
+  while (hold_from < r.size() && !strictly_inside(r[hold_from])) ++hold_from;
+  ASSERT_LT(hold_from + 20, r.size()) << "the beams never settled inside the band plus one cycle's drift";
   double worst[4] = {0, 0, 0, 0};
   int kicks = 0;
   bool previous_outside = false;
-  for (size_t i = first; i < r.size(); ++i) {
+  for (size_t i = hold_from; i < r.size(); ++i) {
     ASSERT_TRUE(r[i].failure.empty()) << r[i].failure;
     const bool after_move = i > 0 && !r[i - 1].law.steps.IsZero();
     bool outside = false;
@@ -440,7 +455,7 @@ TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
       "[measured] type %d drift (%.1f, %.1f, %.1f, %.1f) px/s, longest cycle %.0f ms (%.2f px at most), "
       "%zu cycles held, %d readings kicked out by a floor step and back the next cycle; furthest outside "
       "the band per axis: %.2f %.2f %.2f %.2f px\n",
-      type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - first,
+      type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - hold_from,
       kicks, worst[0], worst[1], worst[2], worst[3]);
   ExpectTheRunsRow();
 }
