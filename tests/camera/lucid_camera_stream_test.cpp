@@ -405,7 +405,10 @@ TEST(AcquisitionLoop, AReceiverThatThrowsIsLoggedAndItsBufferComesBack) {
   // More frames than the stream has buffers: every failed frame's buffer was requeued.
   ASSERT_TRUE(WaitFor([&] { return frames >= 30; }));
   EXPECT_TRUE(cam->SetStreaming(false));
-  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: receiver failed"), 25);
+  // A failure at frame rate is not logged at frame rate: the first few are,
+  // the rest are counted in one line once a frame comes through again.
+  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: receiver failed"), 5);
+  EXPECT_EQ(log.Count("ERROR", "LucidCamera::run error: 20 more acquisition failures not logged"), 1);
 }
 
 }  // namespace

@@ -1,11 +1,44 @@
 // LucidCamera: streaming control and the acquisition loop (acquisition thread).
 #include <QDebug>
+#include <QElapsedTimer>
 
 #include "lucid_camera.h"
 
 namespace zandel_sdk {
 namespace {
 const char *BoolText(bool b) { return b ? "true" : "false"; }
+
+// Keeps a failure that repeats at frame rate out of the log: at most
+// kBurst lines a second; the rest are counted and reported in one line when
+// a frame comes through again or the loop ends. Acquisition thread only.
+class AcquisitionFailureLog {
+ public:
+  void Report(const QString &failure) {
+    if (!window_.isValid() || window_.elapsed() >= kWindowMs) {
+      window_.start();
+      in_window_ = 0;
+    }
+    if (in_window_ < kBurst) {
+      ++in_window_;
+      qCritical().noquote() << "Acquisition image failed: " + failure;
+    } else {
+      ++not_logged_;
+    }
+  }
+  void Flush() {
+    if (not_logged_ == 0) return;
+    qCritical().noquote()
+        << QString("LucidCamera::run error: %1 more acquisition failures not logged").arg(not_logged_);
+    not_logged_ = 0;
+  }
+
+ private:
+  static constexpr qint64 kWindowMs = 1000;
+  static constexpr int kBurst = 5;
+  QElapsedTimer window_;
+  int in_window_ = 0;
+  int not_logged_ = 0;
+};
 }  // namespace
 
 LucidCamera::~LucidCamera() {
@@ -120,6 +153,7 @@ void LucidCamera::run() {
     std::shared_lock<std::shared_mutex> lock(device_lock_);
     device = device_;
   }
+  AcquisitionFailureLog failure_log;
   while (is_streaming_.load()) {
     if (!connected_.load() || !device) {
       qCritical().noquote() << "Camera run error: Object has disconnected.";
@@ -130,6 +164,7 @@ void LucidCamera::run() {
         if (device) device->StopStream();
       } catch (const std::exception &) {
       }
+      failure_log.Flush();
       emit beforeStreamingFinished();
       emit streamingFailed();
       emit streamingChanged(false);
@@ -145,6 +180,7 @@ void LucidCamera::run() {
       CameraLayerImage *done = image;
       image = nullptr;
       device->RequeueImage(done);
+      failure_log.Flush();
       continue;
     } catch (const std::exception &e) {
       failure = QString::fromUtf8(e.what());
@@ -157,9 +193,10 @@ void LucidCamera::run() {
       }
     }
     if (device->IsConnected()) {
-      qCritical().noquote() << "Acquisition image failed: " + failure;
+      failure_log.Report(failure);
       continue;
     }
+    failure_log.Flush();
     qCritical().noquote() << "Camera streaming failed: Device connection lost";
     is_streaming_.store(false);
     setConnected(false);
