@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "bench_rig.h"
@@ -140,6 +143,32 @@ TEST(CameraSystem, DisconnectingAStreamingCameraEndsItsThreadFirst) {
   const QStringList ev = rec.Events();
   EXPECT_LT(ev.indexOf("afterStreamingFinished"), ev.indexOf("exposureRangeChanged(0,0)"));
   EXPECT_EQ(ev.last(), "connectedChanged(0)");
+}
+
+TEST(CameraSystem, AReceiverOfTheDisconnectionMayStartTheCameraAgain) {
+  BenchRig rig;
+  ASSERT_TRUE(rig.Connect(rig.near_cam, "BN0001"));
+  LogCapture log;
+  // A receiver on the disconnecting thread (a QML handler on the GUI thread)
+  // that asks for streaming again: it must be refused, not block forever.
+  std::atomic<int> refused{0};
+  QObject::connect(
+      rig.near_cam.get(), &LucidCamera::connectedChanged, rig.near_cam.get(),
+      [&](bool connected) {
+        if (!connected && !rig.near_cam->SetStreaming(true)) ++refused;
+      },
+      Qt::DirectConnection);
+  std::promise<bool> result;
+  std::future<bool> done = result.get_future();
+  std::thread busy([&] { result.set_value(rig.system->DisconnectDevice(rig.near_cam)); });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "DisconnectDevice blocked inside its own announcement";
+    std::_Exit(1);
+  }
+  busy.join();
+  EXPECT_TRUE(done.get());
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(log.Count("ERROR", "SetStreaming error: Object has disconnected."), 1);
 }
 
 TEST(CameraSystem, DisconnectOfANeverConnectedCameraChangesNothing) {

@@ -119,8 +119,9 @@ bool CameraSystem::DisconnectDevice(std::shared_ptr<LucidCamera> camera) {
     return false;
   }
   // No stream may start between the stop and the destruction below (a start
-  // on the GUI thread while the busy-work thread disconnects).
-  std::lock_guard<std::mutex> streaming(camera->streaming_lock_);
+  // on the GUI thread while the busy-work thread disconnects). Released
+  // before the announcement: a receiver on this thread may call SetStreaming.
+  std::unique_lock<std::mutex> streaming(camera->streaming_lock_);
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (!system_) return false;
@@ -147,6 +148,7 @@ bool CameraSystem::DisconnectDevice(std::shared_ptr<LucidCamera> camera) {
       return false;
     devices.erase(it);
   }
+  streaming.unlock();
   if (was_connected) camera->__AnnounceConnection(false);
   return true;
 }
