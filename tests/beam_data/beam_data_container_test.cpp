@@ -476,6 +476,45 @@ TEST(BeamDataContainer, DropTableDestroysItsModel) {
   EXPECT_FALSE(BeamDataContainer::TableList().contains("extra"));
 }
 
+// The profiler's store handler may be inside Insert, emitting the model's
+// signals after the database lock was let go, when the GUI thread drops the
+// table: the model must outlive that emission and go afterwards.
+TEST(BeamDataContainer, DropTableDuringAnInsertsSignalsKeepsTheModelUntilTheyAreOut) {
+  InitializeDatabase();
+  ASSERT_TRUE(BeamDataContainer::CreateDataTable("extra"));
+  zandel_sdk::BeamDataModel *raw_model = BeamDataContainer::GetDataModel("extra");
+  ASSERT_NE(raw_model, nullptr);
+  QPointer<zandel_sdk::BeamDataModel> model = raw_model;
+
+  std::promise<void> in_signal, dropped;
+  std::shared_future<void> dropped_future = dropped.get_future().share();
+  std::atomic<bool> alive_after_drop{false};
+  std::atomic<int> later_signals{0};
+  QObject::connect(
+      raw_model, &zandel_sdk::BeamDataModel::countChanged, raw_model,
+      [&] {
+        in_signal.set_value();
+        if (dropped_future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        alive_after_drop = !model.isNull();
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      raw_model, &zandel_sdk::BeamDataModel::listModelChanged, raw_model, [&] { ++later_signals; },
+      Qt::DirectConnection);
+
+  std::thread acquisition([] { BeamDataContainer::Insert(MakeProfile(100, 1), "extra", true, nullptr); });
+  ASSERT_EQ(in_signal.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  BeamDataContainer::DropTable("extra");
+  dropped.set_value();
+  acquisition.join();
+
+  EXPECT_TRUE(alive_after_drop);
+  EXPECT_EQ(later_signals.load(), 1);
+  EXPECT_EQ(BeamDataContainer::GetDataModel("extra"), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(model.isNull());
+}
+
 TEST(BeamDataContainer, ExportWritesTheRangeAsCsv) {
   InitializeDatabase();
   const QDateTime t1(QDate(2024, 3, 5), QTime(14, 7, 9, 42));

@@ -32,7 +32,10 @@ struct ContainerState {
   uint64_t connection_serial = 0;
   std::unique_ptr<QSqlQuery> spare;
   QStringList table_list;
-  std::map<QString, zandel_sdk::BeamDataModel *> registry;
+  // Shared with an Insert in flight, which emits the model's signals after the
+  // database lock is let go: a model dropped meanwhile goes when the last
+  // holder lets go of it (ModelDeleter).
+  std::map<QString, std::shared_ptr<zandel_sdk::BeamDataModel>> registry;
   uint64_t limit_pages = 0;
   uint64_t limit_generation = 0;
 };
@@ -111,6 +114,14 @@ void CreateSystemTables(QSqlQuery *query) {
     if (!query->exec(QString::fromStdString(zandel_sdk::RunTableCreateStatement(table))))
       qCritical() << "BeamDataContainer::Open error: failed to create" << table << query->lastError().text();
   }
+}
+
+// Deletes at once on the model's own thread, else through its event loop.
+void DeleteModel(zandel_sdk::BeamDataModel *model) {
+  if (model->thread() == QThread::currentThread())
+    delete model;
+  else
+    model->deleteLater();
 }
 
 QString TimeText(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyyMMddhhmmsszzz"); }
@@ -311,10 +322,10 @@ zandel_sdk::BeamDataModel *BeamDataContainer::GetDataModel(const QString &table)
     return nullptr;
   }
   const auto it = s.registry.find(table);
-  if (it != s.registry.end()) return it->second;
+  if (it != s.registry.end()) return it->second.get();
   auto *model = new zandel_sdk::BeamDataModel([] { return BeamDataContainer::ThreadConnection(); }, table,
                                               &DatabaseLock());
-  s.registry[table] = model;
+  s.registry[table] = std::shared_ptr<zandel_sdk::BeamDataModel>(model, DeleteModel);
   return model;
 }
 
@@ -333,7 +344,7 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
   // append; it is made before the database lock, which both cameras share.
   cv::Mat frame_copy = image->image.empty() ? cv::Mat() : image->image.clone();
 
-  zandel_sdk::BeamDataModel *model = nullptr;
+  std::shared_ptr<zandel_sdk::BeamDataModel> model;
   zandel_sdk::BeamDataModel::AppendOutcome outcome;
   bool ok = true;
   {
@@ -420,14 +431,9 @@ void BeamDataContainer::DropTable(const QString &table) {
     s.table_list.removeAll(table);
   else
     qCritical() << "BeamDataContainer::DropTable error:" << q->lastError().text();
-  const auto it = s.registry.find(table);
-  if (it == s.registry.end()) return;
-  zandel_sdk::BeamDataModel *model = it->second;
-  s.registry.erase(it);
-  if (model->thread() == QThread::currentThread())
-    delete model;
-  else
-    model->deleteLater();
+  // Deleted here unless an Insert is still emitting its signals; then that
+  // Insert lets go of it last.
+  s.registry.erase(table);
 }
 
 bool BeamDataContainer::ExportTableToCsv(const QString &table, const QString &path, const QDateTime &start,

@@ -116,8 +116,9 @@ class BeamDataContainer {
   static bool RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end,
                          int64_t *removed = nullptr);
   static void DropTableIfEmpty(const QString &table);
-  // Drops the table and destroys its model; the caller must have stopped using
-  // the model (the profiler switches to its own placeholder first).
+  // Drops the table and destroys its model (once an Insert in flight has
+  // emitted its signals); the caller must have stopped using the model (the
+  // profiler switches to its own placeholder first).
   static void DropTable(const QString &table);
   // Writes the rows of [start, end] as CSV (header and local times
   // "yyyyMMddhhmmsszzz"); false when start is not earlier than end.
