@@ -167,6 +167,22 @@ TEST_F(MountControllerTest, NoControllerFoundTakesBothAttempts) {
   EXPECT_EQ(mount_test::CountDescriptorsOf(Path()), 1) << "closed again";
 }
 
+TEST_F(MountControllerTest, PortLostWhileEnteringRemoteModeIsNoConnection) {
+  MountController c(Timings());
+  c.SetCommandInterval(300);  // a wide gap between "MR" and its "TE" for the cable to go
+  SignalLog log(c);
+  std::thread cable([&] {
+    emulator_->WaitForCommands(2, milliseconds(3000));  // "VE", "MR"
+    emulator_->HangUp();
+  });
+  EXPECT_FALSE(c.Connect(Path())) << "the controller went away before it took remote mode";
+  cable.join();
+  EXPECT_EQ(Join(HeardTexts(*emulator_)), "VE MR");
+  EXPECT_FALSE(c.IsConnected());
+  EXPECT_EQ(c.GetPortName(), "");
+  EXPECT_EQ(log.Take(), "portName");
+}
+
 // --- every command of every logical axis -----------------------------------
 
 class MountControllerCommandTest : public MountControllerTest {

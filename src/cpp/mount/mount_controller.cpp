@@ -124,7 +124,17 @@ bool MountController::Connect(std::string port_name) {
       return false;
     }
     serial_.SetCommandInterval(command_interval_);
+    // Its result is not asked for, but a port that went away meanwhile is no
+    // connection (the link has closed it and clears the loss note below).
     serial_.EnterRemoteMode();
+    if (!serial_.IsOpen()) {
+      {
+        std::lock_guard<std::mutex> lock(port_name_lock_);
+        port_name_.clear();
+      }
+      pending.push_back(&MountController::portNameChanged);
+      return false;
+    }
     connected_ = true;
     current_channel_ = -1;
     {
