@@ -536,6 +536,23 @@ TEST(BeamDataModel, ReaderGateMakesWritersWaitAndReadersSkipUpdates) {
   ASSERT_EQ(late.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
+// No writer waits for a reader the model does not know (an id of another
+// model, or one unregistered already), so such a reader must not read.
+TEST(BeamDataModel, ReaderGuardOfAnUnknownReaderDoesNotRead) {
+  BeamDataModel model;
+  BeamDataModel other;
+  const int foreign = other.RegisterReader();
+  const int gone = model.RegisterReader();
+  model.UnregisterReader(gone);
+  for (int id : {foreign + 100, gone}) {
+    BeamDataReaderGuard guard(&model, id);
+    EXPECT_FALSE(guard.CanRead()) << id;
+  }
+  const int known = model.RegisterReader();
+  BeamDataReaderGuard guard(&model, known);
+  EXPECT_TRUE(guard.CanRead());
+}
+
 TEST(BeamDataModel, TwoThreadsThroughTheGateUnderAWatchdog) {
   const std::string path = InitializeDatabase();
   BeamDataModel *model = BeamDataContainer::GetDataModel("near");

@@ -294,14 +294,15 @@ void BeamDataModel::UnregisterReader(int id) {
   reader_released_.notify_all();
 }
 
-void BeamDataModel::SetReaderBusy(int id, bool busy) {
+bool BeamDataModel::SetReaderBusy(int id, bool busy) {
   {
     std::lock_guard<std::mutex> lock(reader_lock_);
     const auto it = readers_.find(id);
-    if (it == readers_.end()) return;
+    if (it == readers_.end()) return false;
     it->second = busy;
   }
   if (!busy) reader_released_.notify_all();
+  return true;
 }
 
 bool BeamDataModel::IsUpdating() const {

@@ -280,7 +280,8 @@ class BeamDataModel : public QObject {
   // Reader gate.
   int RegisterReader();
   void UnregisterReader(int id);
-  void SetReaderBusy(int id, bool busy);
+  // False (and nothing changes) for an id that is not registered.
+  bool SetReaderBusy(int id, bool busy);
   bool IsUpdating() const;
   void BeginUpdate();
   void EndUpdate();
@@ -510,8 +511,8 @@ class BeamDataModel : public QObject {
 class BeamDataReaderGuard {
  public:
   BeamDataReaderGuard(BeamDataModel *model, int reader_id) : model_(model), id_(reader_id) {
-    if (!model_) return;
-    model_->SetReaderBusy(id_, true);
+    // An unknown reader is not waited for by the writers: it must not read.
+    if (!model_ || !model_->SetReaderBusy(id_, true)) return;
     if (model_->IsUpdating()) {
       model_->SetReaderBusy(id_, false);
       return;
