@@ -101,11 +101,9 @@ bool CameraSystem::ConnectDevice(std::shared_ptr<LucidCamera> camera, CameraLaye
 
 void CameraSystem::__StopAcquisition(LucidCamera &camera) {
   if (!camera.isRunning()) return;
-  if (camera.connected() && camera.isStreaming()) {
-    camera.RequestStreamingStop();
-  } else if (!camera.connected()) {
-    qCritical().noquote() << "SetStreaming error: Object has disconnected.";
-  }
+  // A loop found disconnected ends by itself at its next turn; the flag is
+  // cleared either way.
+  if (!camera.connected()) qCritical().noquote() << "SetStreaming error: Object has disconnected.";
   camera.RequestStreamingStop();
   camera.wait();
 }

@@ -42,12 +42,8 @@ class AcquisitionFailureLog {
 }  // namespace
 
 LucidCamera::~LucidCamera() {
-  if (is_streaming_.load()) {
-    if (connected_.load())
-      is_streaming_.store(false);
-    else
-      qCritical().noquote() << "SetStreaming error: Object has disconnected.";
-  }
+  if (is_streaming_.load() && !connected_.load())
+    qCritical().noquote() << "SetStreaming error: Object has disconnected.";
   // A loop found disconnected still ends by itself at its next turn.
   is_streaming_.store(false);
   wait();
