@@ -302,6 +302,20 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   EXPECT_EQ(raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id"), rows);
 }
 
+TEST(BackendCameraTest, AStartWhileBothCamerasStreamKeepsTheOpenPeriod) {
+  // A second start (a window's button, a remote request) while both cameras
+  // stream is the same period: no second open row that no stop would close.
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(ConnectBoth(backend));
+  backend.StartCameraStreaming();
+  ASSERT_TRUE(backend.GetCamera(0)->isStreaming() && backend.GetCamera(1)->isStreaming());
+  backend.StartCameraStreaming();
+  backend.StopCameraStreaming();
+  RawDatabase raw;
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 1);
+  EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time WHERE end_time = 0"), 0);
+}
+
 TEST(BackendCameraTest, StreamingNeedsBothCameras) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   ASSERT_TRUE(backend.ConnectCamera("NearField", 1));

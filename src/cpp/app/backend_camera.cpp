@@ -364,8 +364,13 @@ void Backend::StartCameraStreaming() {
     }
   }
   const int64_t start_ms = QDateTime::currentMSecsSinceEpoch();
+  const bool both_were_streaming = near_camera.isStreaming() && far_camera.isStreaming();
   const bool near_ok = near_camera.isStreaming() || near_camera.SetStreaming(true);
   if (!far_camera.isStreaming() && !far_camera.SetStreaming(true)) return;
+  // A start while both cameras already stream in an open period goes on in
+  // that period: a second open row would never be closed (a stop closes only
+  // the newest), and its rows could never be counted or removed.
+  if (both_were_streaming && StreamingPeriods::NewestIsOpen()) return;
   if (near_ok) StreamingPeriods::Open(start_ms);
   // The external streams take their source size and rate here and start
   // when their automatic start is set, once the stream manager exists.

@@ -52,3 +52,10 @@ bool StreamingPeriods::CloseNewestOpen(int64_t end_ms) {
   }
   return true;
 }
+
+bool StreamingPeriods::NewestIsOpen() {
+  DatabaseQueryGuard guard;
+  QSqlQuery *q = guard.query();
+  return q->exec(QStringLiteral("SELECT end_time FROM streaming_time ORDER BY id DESC LIMIT 1")) && q->next() &&
+         q->value(0).toLongLong() == 0;
+}

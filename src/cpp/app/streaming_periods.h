@@ -22,4 +22,7 @@ class StreamingPeriods {
   // period never moves an earlier period's end. Returns whether a period
   // was closed.
   static bool CloseNewestOpen(int64_t end_ms);
+
+  // Whether the newest period is still open (end time 0).
+  static bool NewestIsOpen();
 };
