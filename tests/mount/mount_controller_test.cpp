@@ -711,6 +711,32 @@ TEST_F(MountControllerTest, PropertyReadsDoNotWaitForSteppingAll) {
 
 // --- properties, setters and QML -------------------------------------------------
 
+TEST_F(MountControllerTest, MappingSettersOfOneAxisFromTwoThreadsLoseNothing) {
+  // The options window writes the channel while the device-type code writes
+  // the axis: neither write may undo the other.
+  MountController c(Timings());
+  constexpr int kRounds = 20000;
+  std::atomic<int> ready{0};
+  int lost = 0;
+  for (int round = 0; round < kRounds && lost == 0; ++round) {
+    const int channel = 1 + round % 4, axis = 1 + (round + 1) % 2;
+    ready = 0;
+    std::thread other([&] {
+      ++ready;
+      while (ready < 2) {
+      }
+      c.SetNxAxis(axis);
+    });
+    ++ready;
+    while (ready < 2) {
+    }
+    c.SetNxChannel(channel);
+    other.join();
+    if (c.GetNxChannel() != channel || c.GetNxAxis() != axis) ++lost;
+  }
+  EXPECT_EQ(lost, 0);
+}
+
 TEST_F(MountControllerTest, SettersEmitOnlyOnChange) {
   MountController c(Timings());
   SignalLog log(c);

@@ -194,31 +194,33 @@ void MountController::SetConfig(AxisConfig nx_conf, AxisConfig ny_conf, AxisConf
   emit fySignChanged();
 }
 
-void MountController::__SetMapping(int logical, int channel, int axis, bool sign, Signal changed) {
+template <class Change>
+void MountController::__SetMapping(int logical, Change &&change, Signal changed) {
   {
+    // Read, change and store under one hold of the config lock, so a setter
+    // of another field of the same axis on another thread is not undone.
     std::lock_guard<std::mutex> lock(config_lock_);
     AxisRecord &r = axes_[logical];
-    if (r.channel == channel && r.axis == axis && r.sign == sign) return;
-    r.channel = channel;
-    r.axis = axis;
-    r.sign = sign;
+    AxisConfig c{r.channel.load(), r.axis.load(), r.sign.load()};
+    change(c);
+    if (r.channel == c.channel && r.axis == c.axis && r.sign == c.sign) return;
+    r.channel = c.channel;
+    r.axis = c.axis;
+    r.sign = c.sign;
     RebuildAxisPairs();
   }
   (this->*changed)();
 }
 
-#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                  \
-  void MountController::Set##Name##Channel(int v) {                               \
-    const AxisConfig c = __Config(idx);                                           \
-    __SetMapping(idx, v, c.axis, c.sign, &MountController::name##ChannelChanged); \
-  }                                                                               \
-  void MountController::Set##Name##Axis(int v) {                                  \
-    const AxisConfig c = __Config(idx);                                           \
-    __SetMapping(idx, c.channel, v, c.sign, &MountController::name##AxisChanged); \
-  }                                                                               \
-  void MountController::Set##Name##Sign(bool v) {                                 \
-    const AxisConfig c = __Config(idx);                                           \
-    __SetMapping(idx, c.channel, c.axis, v, &MountController::name##SignChanged); \
+#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                                     \
+  void MountController::Set##Name##Channel(int v) {                                                  \
+    __SetMapping(idx, [v](AxisConfig &c) { c.channel = v; }, &MountController::name##ChannelChanged); \
+  }                                                                                                  \
+  void MountController::Set##Name##Axis(int v) {                                                     \
+    __SetMapping(idx, [v](AxisConfig &c) { c.axis = v; }, &MountController::name##AxisChanged);       \
+  }                                                                                                  \
+  void MountController::Set##Name##Sign(bool v) {                                                    \
+    __SetMapping(idx, [v](AxisConfig &c) { c.sign = v; }, &MountController::name##SignChanged);       \
   }
 ORVANTA_MAPPING_SETTERS(Nx, kNx, nx)
 ORVANTA_MAPPING_SETTERS(Ny, kNy, ny)

@@ -257,7 +257,10 @@ class MountController : public QObject {
   void __NoteLoss(Pending &pending);
   AxisConfig __Config(int logical) const;
   mount_plan::AxisConfigs __Configs() const;
-  void __SetMapping(int logical, int channel, int axis, bool sign, Signal changed);
+  // Applies `change` to the axis's mapping under the config lock; emits
+  // `changed` afterwards when the mapping differs.
+  template <class Change>
+  void __SetMapping(int logical, Change &&change, Signal changed);
   static Signal __CumulativeSignal(int logical);
 
   // Controller lock held for all of these.
