@@ -95,6 +95,13 @@ BeamThreadConnection *EnsureConnection() {
   return connection;
 }
 
+// The calling thread's shared query, or the spare one while the file is not
+// open. Caller holds the database lock.
+QSqlQuery *ThreadQuery() {
+  BeamThreadConnection *connection = EnsureConnection();
+  return connection ? connection->query.get() : SpareQuery();
+}
+
 void RunPragmas(QSqlQuery *query) {
   // auto_vacuum must come before WAL and before any table exists: a new file
   // otherwise stays without auto-vacuum until its first VACUUM, and removed
@@ -204,8 +211,7 @@ bool BeamDataContainer::IsOpen() {
 
 QSqlQuery *BeamDataContainer::GetQuery() {
   DatabaseLock().lock();
-  if (BeamThreadConnection *connection = EnsureConnection()) return connection->query.get();
-  return SpareQuery();
+  return ThreadQuery();
 }
 
 void BeamDataContainer::ReleaseQuery() { DatabaseLock().unlock(); }
@@ -295,8 +301,7 @@ bool BeamDataContainer::CreateDataTable(const QString &table) {
     qInfo() << "Table" << table << "already exist, target to it.";
     return true;
   }
-  BeamThreadConnection *connection = EnsureConnection();
-  QSqlQuery *q = connection ? connection->query.get() : SpareQuery();
+  QSqlQuery *q = ThreadQuery();
   q->exec(QString::fromStdString(zandel_sdk::BeamTableCreateStatement(table.toStdString())));
   if (q->lastError().isValid()) {
     qCritical() << "Table" << table << "is not exist, and failed to create." << q->lastError();
@@ -310,8 +315,7 @@ bool BeamDataContainer::CreateDataTable(const QString &table) {
 zandel_sdk::BeamDataModel *BeamDataContainer::GetDataModel(const QString &table) {
   Lock lock(DatabaseLock());
   auto &s = State();
-  BeamThreadConnection *connection = EnsureConnection();
-  QSqlQuery *q = connection ? connection->query.get() : SpareQuery();
+  QSqlQuery *q = ThreadQuery();
   // The name is a bound value: it never changes what the statement does.
   q->prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = :name;");
   q->bindValue(":name", table);
@@ -425,8 +429,7 @@ void BeamDataContainer::DropTable(const QString &table) {
   if (!CheckName(table, "BeamDataContainer::DropTable")) return;
   Open();
   auto &s = State();
-  BeamThreadConnection *connection = EnsureConnection();
-  QSqlQuery *q = connection ? connection->query.get() : SpareQuery();
+  QSqlQuery *q = ThreadQuery();
   if (q->exec("DROP TABLE " + Quoted(table) + ";"))
     s.table_list.removeAll(table);
   else
