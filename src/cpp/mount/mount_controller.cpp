@@ -87,14 +87,6 @@ AxisConfig MountController::__Config(int logical) const {
   return AxisConfig{r.channel.load(), r.axis.load(), r.sign.load()};
 }
 
-AxisConfigs MountController::__Configs() const {
-  std::lock_guard<std::mutex> lock(config_lock_);
-  AxisConfigs c;
-  for (int i = 0; i < kAxisCountInt; ++i)
-    c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
-  return c;
-}
-
 MountController::Signal MountController::__CumulativeSignal(int logical) {
   static const Signal kSignals[kAxisCount] = {
       &MountController::nxCumulativeStepsChanged, &MountController::nyCumulativeStepsChanged,

@@ -256,7 +256,6 @@ class MountController : public QObject {
   void __Emit(const Pending &pending);
   void __NoteLoss(Pending &pending);
   AxisConfig __Config(int logical) const;
-  mount_plan::AxisConfigs __Configs() const;
   // Applies `change` to the axis's mapping under the config lock; emits
   // `changed` afterwards when the mapping differs.
   template <class Change>
