@@ -395,6 +395,19 @@ TEST(BackendCameraTest, ALostCameraIsHandledOnceAndCanBeReconnected) {
   EXPECT_NE(LogText().find("System error: Camera list integrity failed."), std::string::npos);
 }
 
+TEST(BackendCameraTest, ReconnectionReturnsADeviceToTheCameraThatHadItLast) {
+  // NearField moved from camera 1 to camera 2, which then lost it: the
+  // reconnection gives it back to camera 2, not to camera 1 that had it before.
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(backend.ConnectCamera("NearField", 1));
+  ASSERT_TRUE(backend.DisconnectCamera(1));
+  ASSERT_TRUE(backend.ConnectCamera("NearField", 2));
+  ASSERT_TRUE(backend.DisconnectCamera(2));
+  EXPECT_TRUE(backend.ReconnectCamera("NearField"));
+  EXPECT_TRUE(backend.GetCamera(1)->connected());
+  EXPECT_FALSE(backend.GetCamera(0)->connected());
+}
+
 TEST(BackendCameraTest, ReconnectionGivesUpAfterThirtySeconds) {
   BackendEnvironment env = FastBenchEnvironment();
   auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);

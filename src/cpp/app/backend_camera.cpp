@@ -90,6 +90,9 @@ bool Backend::ConnectCamera(QString serial_number, int index, bool registering) 
     if (camera_system_->ConnectDevice(camera, info)) {
       std::lock_guard<std::mutex> lock(camera_slots_mutex_);
       camera_slots_[i] = {serial_number, info.serial_number};
+      // The device is this camera's now: the other camera, which may have had
+      // it before, must not be the one a reconnection gives it back to.
+      if (camera_slots_[1 - i].serial == info.serial_number) camera_slots_[1 - i] = CameraSlot();
       connected = true;
       break;
     }
