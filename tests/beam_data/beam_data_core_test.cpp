@@ -130,6 +130,33 @@ TEST(ListPolicy, EveryPolicyStoresTheRightEntries) {
   }
 }
 
+// A custom count lowered in the middle of an averaging group (the counter
+// and the sums stay) ends that group at the next profile: its entry is the
+// mean of the profiles it summed, not their sum over the new count.
+TEST(ListPolicy, LoweredCustomCountEndsTheGroupWithTheMeanOfItsProfiles) {
+  ListPolicyState state;
+  state.SetPolicy(6);  // custom average to one
+  state.SetCustomCount(10);
+  std::vector<double> data(kDataCount, 0.0);
+  for (int k = 1; k <= 3; ++k) {
+    data[INDEX_CENTROID_X] = k;
+    ASSERT_FALSE(state.Feed(100 * k, data).has_value());
+  }
+  state.SetCustomCount(2);
+  data[INDEX_CENTROID_X] = 4;
+  const auto entry = state.Feed(400, data);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_DOUBLE_EQ(entry->data[INDEX_CENTROID_X], (1 + 2 + 3 + 4) / 4.0);
+  EXPECT_EQ(entry->time, 400);
+  // The next group has the new size.
+  data[INDEX_CENTROID_X] = 5;
+  EXPECT_FALSE(state.Feed(500, data).has_value());
+  data[INDEX_CENTROID_X] = 7;
+  const auto next = state.Feed(600, data);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_DOUBLE_EQ(next->data[INDEX_CENTROID_X], 6.0);
+}
+
 TEST(WindowStatistics, MatchesTwoPassComputationAfterAddsAndRemovals) {
   std::mt19937 rng(7);
   std::normal_distribution<double> value(1e4, 3.0);  // large offset, small spread

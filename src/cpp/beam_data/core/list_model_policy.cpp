@@ -75,10 +75,13 @@ std::optional<SeriesEntry> ListPolicyState::Feed(int64_t time, const std::vector
     return std::nullopt;
   }
   // The counter reached N (or passed a lowered custom count): the group ends.
+  // The counter is the number of profiles summed in this group, N unless
+  // the custom count was lowered during it.
+  const int summed = counter_;
   counter_ = 1;
   if (!PolicyAverages(policy_)) return SeriesEntry{time, data};
   SeriesEntry entry{time, accumulator_};
-  for (double &v : entry.data) v /= n;
+  for (double &v : entry.data) v /= summed;
   accumulator_.assign(data.size(), 0.0);
   return entry;
 }
