@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -257,6 +258,31 @@ TEST(AcquisitionLoop, StartOnADeviceFoundLostAnnouncesIt) {
   EXPECT_FALSE(cam->SetStreaming(true));
   EXPECT_EQ(log.Count("ERROR", "SetStreaming failed: Device connection lost"), 1);
   EXPECT_EQ(rec.Count("deviceLostExceptionThrown"), 1);
+}
+
+TEST(AcquisitionLoop, ALossFoundAtTheStartMayBeHandledOnTheStartingThread) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  // The loss handler runs directly when the start was asked on its own
+  // thread (the GUI thread) and releases the device there.
+  std::atomic<int> released{0};
+  QObject::connect(
+      cam.get(), &LucidCamera::deviceLostExceptionThrown, cam.get(),
+      [&](QString) { released += rig.system->DisconnectDevice(cam); }, Qt::DirectConnection);
+  rig.layer->Camera(0).InjectDeviceLoss();
+  std::promise<bool> result;
+  std::future<bool> done = result.get_future();
+  std::thread starter([&] { result.set_value(cam->SetStreaming(true)); });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "SetStreaming blocked inside its own loss announcement";
+    std::_Exit(1);
+  }
+  starter.join();
+  EXPECT_FALSE(done.get());
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(cam->connected());
+  EXPECT_EQ(rig.system->DeviceCount(), 0);
 }
 
 TEST(AcquisitionLoop, TriggeredCameraDeliversOneFramePerSoftwareTrigger) {

@@ -243,7 +243,9 @@ class LucidCamera : public QThread {
   // connected check.
   template <typename T>
   bool __ConfigureWrite(const std::string &name, const T &value);
-  bool __StartStreamOnDevice();
+  // Starts the layer's stream; sets *lost (without announcing it) when the
+  // device reports itself disconnected. Called under streaming_lock_.
+  bool __StartStreamOnDevice(bool *lost);
   void __LogStreamSettings();
 
   std::atomic<bool> connected_{false};

@@ -50,31 +50,26 @@ LucidCamera::~LucidCamera() {
   ptp_status_timer_.stop();
 }
 
-bool LucidCamera::__StartStreamOnDevice() {
-  bool lost = false;
-  {
-    std::shared_lock<std::shared_mutex> lock(device_lock_);
-    if (!device_) {
-      qCritical().noquote() << "SetStreaming error: Camera is not specified.";
-      return false;
-    }
-    if (!device_->IsConnected()) {
-      qCritical().noquote() << "SetStreaming failed: Device connection lost";
-      lost = true;
-    } else {
-      try {
-        device_->StartStream(kStreamBufferCount);
-        return true;
-      } catch (const std::exception &e) {
-        // A stream that did not start is a failed start: no loop, no flag.
-        qCritical().noquote()
-            << QString("LucidCamera::SetStreaming error: stream start failed: %1").arg(e.what());
-        return false;
-      }
-    }
+bool LucidCamera::__StartStreamOnDevice(bool *lost) {
+  std::shared_lock<std::shared_mutex> lock(device_lock_);
+  if (!device_) {
+    qCritical().noquote() << "SetStreaming error: Camera is not specified.";
+    return false;
   }
-  if (lost) __AnnounceDeviceLost();
-  return false;
+  if (!device_->IsConnected()) {
+    qCritical().noquote() << "SetStreaming failed: Device connection lost";
+    *lost = true;
+    return false;
+  }
+  try {
+    device_->StartStream(kStreamBufferCount);
+    return true;
+  } catch (const std::exception &e) {
+    // A stream that did not start is a failed start: no loop, no flag.
+    qCritical().noquote()
+        << QString("LucidCamera::SetStreaming error: stream start failed: %1").arg(e.what());
+    return false;
+  }
 }
 
 bool LucidCamera::SetStreaming(bool flag) {
@@ -83,7 +78,7 @@ bool LucidCamera::SetStreaming(bool flag) {
     if (flag) return false;
     return is_streaming_.exchange(false);
   }
-  std::lock_guard<std::mutex> guard(streaming_lock_);
+  std::unique_lock<std::mutex> guard(streaming_lock_);
   if (!connected_.load()) {
     qCritical().noquote() << "SetStreaming error: Object has disconnected.";
     return false;
@@ -92,7 +87,14 @@ bool LucidCamera::SetStreaming(bool flag) {
     if (is_streaming_.load()) return false;
     // The loop of a previous connection may still be ending after a loss.
     if (isRunning()) wait();
-    if (!__StartStreamOnDevice()) return false;
+    bool lost = false;
+    if (!__StartStreamOnDevice(&lost)) {
+      // Announced with the lock released: the loss handler, run directly on
+      // this thread, disconnects the camera, which takes the lock.
+      guard.unlock();
+      if (lost) __AnnounceDeviceLost();
+      return false;
+    }
     is_streaming_.store(true);
     start(QThread::TimeCriticalPriority);
     return true;
