@@ -81,10 +81,13 @@ void MountController::__NoteLoss(Pending &pending) {
   pending.push_back(&MountController::connectedChanged);
 }
 
+AxisConfig MountController::__ConfigOf(const AxisRecord &r) {
+  return AxisConfig{r.channel.load(), r.axis.load(), r.sign.load()};
+}
+
 AxisConfig MountController::__Config(int logical) const {
   std::lock_guard<std::mutex> lock(config_lock_);
-  const AxisRecord &r = axes_[logical];
-  return AxisConfig{r.channel.load(), r.axis.load(), r.sign.load()};
+  return __ConfigOf(axes_[logical]);
 }
 
 MountController::Signal MountController::__CumulativeSignal(int logical) {
@@ -96,8 +99,7 @@ MountController::Signal MountController::__CumulativeSignal(int logical) {
 
 void MountController::RebuildAxisPairs() {
   AxisConfigs c;
-  for (int i = 0; i < kAxisCountInt; ++i)
-    c[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
+  for (int i = 0; i < kAxisCountInt; ++i) c[i] = __ConfigOf(axes_[i]);
   pairs_ = mount_plan::RebuildAxisPairs(c, pairs_);
 }
 
@@ -193,7 +195,7 @@ void MountController::__SetMapping(int logical, Change &&change, Signal changed)
     // of another field of the same axis on another thread is not undone.
     std::lock_guard<std::mutex> lock(config_lock_);
     AxisRecord &r = axes_[logical];
-    AxisConfig c{r.channel.load(), r.axis.load(), r.sign.load()};
+    AxisConfig c = __ConfigOf(r);
     change(c);
     if (r.channel == c.channel && r.axis == c.axis && r.sign == c.sign) return;
     r.channel = c.channel;
@@ -384,8 +386,7 @@ bool MountController::SteppingAll(int nx_steps, int ny_steps, int fx_steps, int 
     AxisPairs pairs;
     {
       std::lock_guard<std::mutex> lock(config_lock_);
-      for (int i = 0; i < kAxisCountInt; ++i)
-        configs[i] = AxisConfig{axes_[i].channel.load(), axes_[i].axis.load(), axes_[i].sign.load()};
+      for (int i = 0; i < kAxisCountInt; ++i) configs[i] = __ConfigOf(axes_[i]);
       pairs = pairs_;
     }
 

@@ -255,6 +255,8 @@ class MountController : public QObject {
   bool __Locked(Op &&op);
   void __Emit(const Pending &pending);
   void __NoteLoss(Pending &pending);
+  // The mapping of one record; the caller holds the config lock.
+  static AxisConfig __ConfigOf(const AxisRecord &r);
   AxisConfig __Config(int logical) const;
   // Applies `change` to the axis's mapping under the config lock; emits
   // `changed` afterwards when the mapping differs.
