@@ -551,7 +551,6 @@ class Backend : public QObject {
   void __StartBusyWork(std::function<void()> job, std::function<void()> inline_job = {});
   static bool __OnBusyWorkThread();
   void __SwitchAppToBeamProfilerTask(bool start_streaming);
-  void __ModelJob(int index);
   void __ApplyModelTimeRange(int index);
   // Applies the loaded configuration preset (the presets' seam: exposure and
   // gain reach each camera through ApplyCameraSettings).

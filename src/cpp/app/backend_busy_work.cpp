@@ -147,30 +147,27 @@ void Backend::SetModelTimeRangeIndex(int index) {
     qCritical() << "Backend::SetModelTimeRangeIndex error: no such time range" << index;
     return;
   }
-  if (__OnBusyWorkThread()) {
-    // Inside a running job (a preset applied by the start-up job): the work
-    // without a job of its own.
+  const auto apply = [this, index] {
+    // No frame reaches a model while its window is rebuilt.
     __DisconnectFrameHandlers();
     model_time_range_index_ = index;
     __ApplyModelTimeRange(index);
     ConnectFrameHandlers();
     emit modelTimeRangeIndexChanged(index);
-    return;
+  };
+  if (!__OnBusyWorkThread()) {
+    // The step text goes out before the job can end, so the busy state is
+    // always opened before it is closed.
+    WaitForBusyWork();
+    emit startBusyWork(QStringLiteral("Construct model..."));
   }
-  // The step text goes out before the job can end, so the busy state is
-  // always opened before it is closed.
-  WaitForBusyWork();
-  emit startBusyWork(QStringLiteral("Construct model..."));
-  __StartBusyWork([this, index] { __ModelJob(index); });
-}
-
-void Backend::__ModelJob(int index) {
-  emit busyWorkRunningChanged();
-  // No frame reaches a model while its window is rebuilt.
-  __DisconnectFrameHandlers();
-  model_time_range_index_ = index;
-  __ApplyModelTimeRange(index);
-  ConnectFrameHandlers();
-  emit modelTimeRangeIndexChanged(index);
-  emit endBusyWork(true, QStringLiteral("Done"));
+  // Inside a running job (a preset applied by the start-up job) only the
+  // work runs, without a job of its own.
+  __StartBusyWork(
+      [this, apply] {
+        emit busyWorkRunningChanged();
+        apply();
+        emit endBusyWork(true, QStringLiteral("Done"));
+      },
+      apply);
 }
