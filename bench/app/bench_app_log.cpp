@@ -12,6 +12,7 @@
 
 #include "log_format.h"
 #include "logger.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ BENCHMARK(BM_ShownCriticalEverywhere);
 
 int main(int argc, char **argv) {
   // The log goes into a temporary application-data folder, never the user's.
-  QTemporaryDir dir;
-  qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath("data").toLocal8Bit());
+  orvanta_test::IsolateEnvironment();
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Zandel. Inc"));
   QCoreApplication::setApplicationName(QStringLiteral("Orvanta System"));
@@ -60,5 +60,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   qInstallMessageHandler(nullptr);
+  orvanta_test::RemoveIsolatedEnvironment();
   return 0;
 }

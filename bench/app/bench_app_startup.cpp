@@ -17,6 +17,7 @@
 #include "backend.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -63,19 +64,10 @@ BENCHMARK(BM_StartUpOnTheBenchFastPacing)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char **argv) {
   // A private home for the application-data folder, removed at the end.
-  char pattern[] = "/tmp/bench-app-startup-XXXXXX";
-  const char *root = ::mkdtemp(pattern);
-  if (!root) return 1;
-  const std::string home(root);
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::chmod(root, 0700);
+  orvanta_test::IsolateEnvironment();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(home);
+  orvanta_test::RemoveIsolatedEnvironment();
   return 0;
 }

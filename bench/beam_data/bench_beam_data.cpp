@@ -16,6 +16,7 @@
 
 #include "beam_data_container.h"
 #include "beam_data_model.h"
+#include "test_environment.h"
 
 using zandel_sdk::BeamDataModel;
 using zandel_sdk::MetaImage;
@@ -171,9 +172,7 @@ BENCHMARK(BM_ReloadDay)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv) {
   // A temporary application-data folder, never the user's.
-  char folder[] = "/tmp/bench_beam_data_XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  ::setenv("XDG_DATA_HOME", folder, 1);
+  orvanta_test::IsolateEnvironment();
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Zandel. Inc");
   QCoreApplication::setApplicationName("Orvanta System");
@@ -184,7 +183,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   BeamDataContainer::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  orvanta_test::RemoveIsolatedEnvironment();
   return 0;
 }

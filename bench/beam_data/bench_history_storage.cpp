@@ -20,6 +20,7 @@
 
 #include "beam_data_container.h"
 #include "history_storage.h"
+#include "test_environment.h"
 
 namespace {
 constexpr int64_t kStart = 1800000000000;
@@ -164,9 +165,7 @@ BENCHMARK(BM_CountDay)
 
 int main(int argc, char **argv) {
   // A temporary application-data folder, never the user's.
-  char folder[] = "/tmp/bench_history_storage_XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  ::setenv("XDG_DATA_HOME", folder, 1);
+  orvanta_test::IsolateEnvironment();
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Zandel. Inc");
   QCoreApplication::setApplicationName("Orvanta System");
@@ -175,7 +174,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   BeamDataContainer::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  orvanta_test::RemoveIsolatedEnvironment();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "mount_controller.h"
 #include "mount_controller_port.h"
 #include "mount_emulator.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -228,16 +229,13 @@ int main(int argc, char **argv) {
   qInstallMessageHandler(&Quiet);  // the loop's log lines are not what is measured
   // The real-parts cycles store profiles: a temporary application-data
   // folder, never the user's.
-  char folder[] = "/tmp/bench_control_XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  ::setenv("XDG_DATA_HOME", folder, 1);
+  orvanta_test::IsolateEnvironment();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   BeamDataContainer::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  orvanta_test::RemoveIsolatedEnvironment();
   return 0;
 }
