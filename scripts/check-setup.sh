@@ -22,9 +22,10 @@ import Qt.labs.folderlistmodel 2.1
 import QtGraphicalEffects 1.15
 import QtQml.Models 2.1
 import QtTest 1.15
-QtObject { Component.onCompleted: { console.log("imports-ok"); Qt.quit() } }
+Item { Timer { interval: 0; running: true; onTriggered: { console.log("imports-ok"); Qt.quit() } } }
 QML
-out=$(XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen timeout 60 /usr/lib/qt5/bin/qmlscene "$tmp/imports.qml" 2>&1 || true)
+# Qt.quit() before the event loop runs is lost: quit from a timer, once it runs.
+out=$(XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software timeout 60 /usr/lib/qt5/bin/qmlscene "$tmp/imports.qml" 2>&1 || true)
 if grep -q imports-ok <<<"$out"; then
   echo "check: QML modules ok"
 else

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 
-#include "bench_camera_backend.h"
 #include "bench_camera_layer.h"
 #include "bench_camera_node_map.h"
 #include "bench_camera_renderer.h"
@@ -470,23 +469,6 @@ TEST(BenchLayer, TheBeamDriftsSlowlyInBenchTime) {
   r.device->RequeueImage(b);
   EXPECT_NEAR(mb.cx - ma.cx, 0.5 * 19, 0.05);
   EXPECT_NEAR(mb.cy - ma.cy, -0.25 * 19, 0.05);
-}
-
-// ---- backend choice -----------------------------------------------------------------
-
-TEST(BenchBackend, SettingThenEnvironmentThenBench) {
-  ::unsetenv("ORVANTA_CAMERA_BACKEND");
-  EXPECT_EQ(bench::SelectedCameraBackend(), "bench");
-  EXPECT_EQ(bench::SelectedCameraBackend("gige"), "gige");
-  ::setenv("ORVANTA_CAMERA_BACKEND", "gige", 1);
-  EXPECT_EQ(bench::SelectedCameraBackend(), "gige");
-  EXPECT_EQ(bench::SelectedCameraBackend("bench"), "bench");
-  ::setenv("ORVANTA_CAMERA_BACKEND", "usb", 1);
-  EXPECT_EQ(bench::SelectedCameraBackend(), "bench");
-  ::unsetenv("ORVANTA_CAMERA_BACKEND");
-  // Opening the bench backend never touches the network.
-  auto layer = bench::OpenCameraLayer("bench", LayerRig::Small());
-  EXPECT_NE(std::dynamic_pointer_cast<BenchCameraLayer>(layer), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "beam_data_container.h"
 #include "beam_data_model.h"
 #include "beam_image_profiler.h"
-#include "bench_camera_backend.h"
+#include "camera_backend.h"
 #include "camera_system.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
@@ -133,7 +133,7 @@ void Backend::__OpenDatabase() {
 }
 
 void Backend::__CreateDevices() {
-  const std::string backend = bench::SelectedCameraBackend(environment_.camera_backend);
+  const std::string backend = SelectedCameraBackend(environment_.camera_backend);
   if (backend == "bench") {
     if (environment_.mount_emulator) {
       auto emulator = std::make_shared<bench::MountEmulator>(environment_.emulator_options);
@@ -156,7 +156,7 @@ void Backend::__CreateDevices() {
     camera_system_ = std::make_unique<zandel_sdk::CameraSystem>([layer] { return layer; });
   } else {
     camera_system_ =
-        std::make_unique<zandel_sdk::CameraSystem>([backend] { return bench::OpenCameraLayer(backend); });
+        std::make_unique<zandel_sdk::CameraSystem>([backend] { return OpenCameraLayer(backend); });
   }
   mount_ = std::make_shared<MountController>(environment_.mount_timings);
 

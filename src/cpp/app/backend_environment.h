@@ -33,7 +33,7 @@ class SteadyCameraManagementClock : public CameraManagementClock {
 };
 
 struct BackendEnvironment {
-  // "bench" or "gige"; empty: bench::SelectedCameraBackend() (the variable).
+  // "bench" or "gige"; empty: SelectedCameraBackend() (the variable).
   std::string camera_backend;
   // The simulated cameras and optics (bench only).
   bench::BenchOptions bench_options;

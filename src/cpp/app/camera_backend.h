@@ -8,18 +8,15 @@
 #include "bench_camera_layer.h"
 #include "camera_system.h"
 
-namespace bench {
-
 // "bench" or "gige": the setting when it is not empty, else
 // ORVANTA_CAMERA_BACKEND, else "bench". An unknown name gives "bench" and a warning.
 std::string SelectedCameraBackend(const std::string &setting = {});
 
 // Opens the layer of a backend: a BenchCameraLayer built from options for
 // "bench", an AravisCameraLayer for "gige". For CameraSystem's opener:
-//   CameraSystem system([&] { return bench::OpenCameraLayer(name, options); });
+//   CameraSystem system([&] { return OpenCameraLayer(name, options); });
 // The application keeps a bench layer (std::dynamic_pointer_cast) to plug in
 // the mount emulator's counters with SetCounterSource.
 std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend,
-                                                         const BenchOptions &options = {});
+                                                         const bench::BenchOptions &options = {});
 
-}  // namespace bench

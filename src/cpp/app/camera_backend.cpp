@@ -1,11 +1,9 @@
-#include "bench_camera_backend.h"
+#include "camera_backend.h"
 
 #include <QDebug>
 #include <cstdlib>
 
 #include "aravis_camera_layer.h"
-
-namespace bench {
 
 std::string SelectedCameraBackend(const std::string &setting) {
   std::string name = setting;
@@ -22,9 +20,8 @@ std::string SelectedCameraBackend(const std::string &setting) {
 }
 
 std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend,
-                                                         const BenchOptions &options) {
+                                                         const bench::BenchOptions &options) {
   if (backend == "gige") return std::make_shared<zandel_sdk::AravisCameraLayer>();
-  return std::make_shared<BenchCameraLayer>(options);
+  return std::make_shared<bench::BenchCameraLayer>(options);
 }
 
-}  // namespace bench
