@@ -4,6 +4,7 @@
 // (50 ms, 100 ms settle) and with the fast pacing of the tests (10 ms).
 // Runs in a private HOME so the user's settings and database stay untouched.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "backend.h"
 #include "lucid_camera.h"
@@ -40,7 +40,8 @@ void StartUp(benchmark::State &state, BackendEnvironment environment) {
     if (!end.first().at(0).toBool()) state.SkipWithError("the start-up job failed");
     backend.WaitForBusyWork();
   }
-  state.counters["cameras"] = (backend.GetCamera(0)->connected() ? 1 : 0) + (backend.GetCamera(1)->connected() ? 1 : 0);
+  state.counters["cameras"] =
+      (backend.GetCamera(0)->connected() ? 1 : 0) + (backend.GetCamera(1)->connected() ? 1 : 0);
   state.counters["mount"] = backend.GetMount()->IsConnected() ? 1 : 0;
 }
 

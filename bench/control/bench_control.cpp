@@ -3,11 +3,11 @@
 
 #include <QCoreApplication>
 #include <QtGlobal>
-#include <cstdlib>
-#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -126,7 +126,8 @@ class TimedMount : public AlignmentMount {
   bool SteppingAll(const AxisSteps &steps, int timeout_ms) override {
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = inner_.SteppingAll(steps, timeout_ms);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     total_ms_.store(total_ms_.load() + ms);
     return ok;
   }

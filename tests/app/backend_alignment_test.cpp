@@ -70,7 +70,8 @@ TEST(BackendAlignmentTest, AShortRunOnTheBenchRecordsItsRow) {
   const auto rows = raw.Rows("SELECT start_time, end_time, near_count, far_count FROM align_information");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_GT(rows[0][1], rows[0][0]);
-  const std::string range = " WHERE time BETWEEN " + std::to_string(rows[0][0]) + " AND " + std::to_string(rows[0][1]);
+  const std::string range =
+      " WHERE time BETWEEN " + std::to_string(rows[0][0]) + " AND " + std::to_string(rows[0][1]);
   EXPECT_EQ(rows[0][2], raw.Integer("SELECT COUNT(*) FROM near" + range));
   EXPECT_EQ(rows[0][3], raw.Integer("SELECT COUNT(*) FROM far" + range));
   EXPECT_GE(rows[0][2], 3);

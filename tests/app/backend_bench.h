@@ -46,7 +46,8 @@ int &Argc();
 char **Argv();
 
 // Delivers queued events until `done` or `timeout`.
-bool PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool PumpUntil(const std::function<bool()> &done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Delivers queued events for `ms`.
 void Pump(int ms);
 

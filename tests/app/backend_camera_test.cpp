@@ -24,7 +24,9 @@ using namespace app_test;
 
 namespace {
 
-QSettings Conf() { return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat); }
+QSettings Conf() {
+  return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat);
+}
 
 zandel_sdk::CameraLayerDeviceInfo Info(const std::string &name, const std::string &serial) {
   zandel_sdk::CameraLayerDeviceInfo info;
@@ -51,9 +53,10 @@ TEST(CameraNamesTest, NearAndFarNameRule) {
     bool expected;
   };
   const Case cases[] = {
-      {0, "NearCam", true}, {0, "cam-nf", true}, {0, "NF-2", true},  {0, "nearby", true}, {0, "NEAR", false},
-      {0, "FarCam", false}, {1, "FarCam", true}, {1, "x-ff", true},  {1, "FF1", true},    {1, "far", true},
-      {1, "FAR", false},    {2, "NearCam", false}, {-1, "FarCam", false},
+      {0, "NearCam", true},  {0, "cam-nf", true},  {0, "NF-2", true},   {0, "nearby", true},
+      {0, "NEAR", false},    {0, "FarCam", false}, {1, "FarCam", true}, {1, "x-ff", true},
+      {1, "FF1", true},      {1, "far", true},     {1, "FAR", false},   {2, "NearCam", false},
+      {-1, "FarCam", false},
   };
   for (const Case &c : cases) EXPECT_EQ(camera_names::IsNearOrFarName(c.index, c.name), c.expected) << c.name;
   EXPECT_EQ(camera_names::DeviceKey(Info("", "BN7")), "BN7");
@@ -61,7 +64,8 @@ TEST(CameraNamesTest, NearAndFarNameRule) {
 }
 
 TEST(CameraNamesTest, FieldCandidatesCountEachKindAndNearWins) {
-  auto c = camera_names::ChooseFieldCandidates({Info("NearCam", "1"), Info("NF-2", "2"), Info("FarCam", "3")});
+  auto c =
+      camera_names::ChooseFieldCandidates({Info("NearCam", "1"), Info("NF-2", "2"), Info("FarCam", "3")});
   EXPECT_EQ(c.near_count, 2);
   EXPECT_EQ(c.far_count, 1);
   EXPECT_EQ(c.far_name, "FarCam");
@@ -82,7 +86,8 @@ TEST(CameraNamesTest, PtpPacketDelayIsElevenTenthsOfEightPackets) {
 
 TEST(BackendCameraTest, ConnectionByNameAndBySerialNumberIsRemembered) {
   BackendEnvironment env = FastBenchEnvironment();
-  env.bench_options.cameras = {{"NearCam", "BN0001", "Bench", 0, "Master"}, {"", "BF0002", "Bench", 1, "Slave"}};
+  env.bench_options.cameras = {{"NearCam", "BN0001", "Bench", 0, "Master"},
+                               {"", "BF0002", "Bench", 1, "Slave"}};
   auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);
   Backend backend(Argc(), Argv(), env);
   EXPECT_EQ(backend.GetAvailableCameraSerialNumber(-1), (QStringList{"NearCam", "BF0002"}));
@@ -143,9 +148,10 @@ TEST(BackendCameraTest, FieldCamerasWithTwoNearNamesConnectNoNearCamera) {
   EXPECT_FALSE(RunStartUp(backend));
   EXPECT_FALSE(backend.GetCamera(0)->connected());
   EXPECT_TRUE(backend.GetCamera(1)->connected());
-  EXPECT_NE(LogText().find(" > Unable to connect near field camera since multiple systems are detected in same "
-                           "network."),
-            std::string::npos);
+  EXPECT_NE(
+      LogText().find(" > Unable to connect near field camera since multiple systems are detected in same "
+                     "network."),
+      std::string::npos);
 }
 
 TEST(BackendCameraTest, LastConnectedCamerasAreTheFallback) {
@@ -262,8 +268,9 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   {
     DatabaseQueryGuard guard;
-    ASSERT_TRUE(guard->exec("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
-                            "VALUES (1000, 0, 0, 0)"));
+    ASSERT_TRUE(
+        guard->exec("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
+                    "VALUES (1000, 0, 0, 0)"));
   }
   ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(1500), "near", true, nullptr));
   backend.StopCameraStreaming();  // nothing streams: the open period is closed
@@ -284,11 +291,13 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   backend.StopCameraStreaming();
   EXPECT_FALSE(backend.GetCamera(0)->isStreaming());
   EXPECT_GE(lists.count(), 1);
-  const auto rows = raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id");
+  const auto rows =
+      raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id");
   ASSERT_EQ(rows.size(), 2u);
   const auto &period = rows[1];
   EXPECT_GT(period[1], period[0]);
-  const std::string range = " WHERE time BETWEEN " + std::to_string(period[0]) + " AND " + std::to_string(period[1]);
+  const std::string range =
+      " WHERE time BETWEEN " + std::to_string(period[0]) + " AND " + std::to_string(period[1]);
   EXPECT_EQ(period[2], raw.Integer("SELECT COUNT(*) FROM near" + range));
   EXPECT_EQ(period[3], raw.Integer("SELECT COUNT(*) FROM far" + range));
   EXPECT_GE(period[2], 3);
@@ -299,7 +308,8 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   Pump(30);
   backend.StopCameraStreaming();
   backend.DisconnectCamera(1);
-  EXPECT_EQ(raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id"), rows);
+  EXPECT_EQ(raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id"),
+            rows);
 }
 
 TEST(BackendCameraTest, AStartWhileBothCamerasStreamKeepsTheOpenPeriod) {
@@ -341,7 +351,8 @@ TEST(BackendCameraTest, PtpStreamingWaitsForSettledClocksAndSetsTheDelays) {
   backend.StartCameraStreaming();
   ASSERT_EQ(error.count(), 2);
   error.removeFirst();
-  EXPECT_EQ(error.first().at(0).toString(), "PTP settings are not yet complete. Please try again in a few seconds.");
+  EXPECT_EQ(error.first().at(0).toString(),
+            "PTP settings are not yet complete. Please try again in a few seconds.");
   EXPECT_FALSE(backend.GetCamera(0)->isStreaming());
   for (int i = 0; i < 2; ++i) EXPECT_EQ(Nodes(backend, i).GetInteger("GevSCPD"), 13200);
   EXPECT_EQ(Nodes(backend, 0).GetInteger("GevSCFTD"), 0);
@@ -352,7 +363,8 @@ TEST(BackendCameraTest, PtpStreamingWaitsForSettledClocksAndSetsTheDelays) {
   backend.StartCameraStreaming();
   ASSERT_EQ(error.count(), 2);
   EXPECT_EQ(error.at(1).at(0).toString(),
-            "Unable to stream with PTP since the cameras are connected to independent network. Please disable PTP.");
+            "Unable to stream with PTP since the cameras are connected to independent network. Please "
+            "disable PTP.");
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 0);
 
   backend.GetBenchCameraLayer()->Camera(1).SetPtpRole("Slave");
@@ -376,7 +388,8 @@ TEST(BackendCameraTest, ALostCameraIsHandledOnceAndCanBeReconnected) {
   ASSERT_TRUE(PumpUntil([&] { return error.count() >= 1; }));
   Pump(200);  // later reports of the same loss
   EXPECT_EQ(error.count(), 1);
-  EXPECT_EQ(error.first().at(0).toString(), "Communication with the camera has failed. Check the connections.");
+  EXPECT_EQ(error.first().at(0).toString(),
+            "Communication with the camera has failed. Check the connections.");
   EXPECT_FALSE(backend.GetCamera(0)->connected());
   EXPECT_FALSE(backend.GetCamera(1)->isStreaming());
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time WHERE end_time = 0"), 0);

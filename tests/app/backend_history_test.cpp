@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <limits>
 
 #include "app_test_support.h"
@@ -26,13 +26,15 @@ void Exec(const QString &sql) {
 }
 
 void AddPeriod(int64_t start, int64_t end) {
-  Exec(QString("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) VALUES (%1, %2, 0, 0)")
+  Exec(QString(
+           "INSERT INTO streaming_time (start_time, end_time, near_count, far_count) VALUES (%1, %2, 0, 0)")
            .arg(start)
            .arg(end));
 }
 
 void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
-  for (int64_t t = from; t <= to; t += step) ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t), table, true, nullptr));
+  for (int64_t t = from; t <= to; t += step)
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t), table, true, nullptr));
 }
 
 QDateTime Ms(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
@@ -60,8 +62,8 @@ TEST(BackendHistoryTest, ListsTimesAndTheViewedRange) {
   EXPECT_FALSE(backend.GetFirstRecordedTime().isValid());  // no rows yet
   AddPeriod(kBase, kBase + 10000);
   AddPeriod(kBase + 20000, kBase + 30000);
-  AddRows("near", kBase + 1000, kBase + 9000, 1000);   // 9 rows
-  AddRows("far", kBase + 21000, kBase + 29500, 500);   // 18 rows
+  AddRows("near", kBase + 1000, kBase + 9000, 1000);  // 9 rows
+  AddRows("far", kBase + 21000, kBase + 29500, 500);  // 18 rows
   QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
   backend.ReloadStreamingHistoryList();
   EXPECT_EQ(lists.count(), 1);
@@ -83,7 +85,7 @@ TEST(BackendHistoryTest, ListsTimesAndTheViewedRange) {
   EXPECT_EQ(backend.GetHistoryViewFarDataCount(), 9);   // 21000 .. 25000
   EXPECT_EQ(near.count(), 1);
   EXPECT_EQ(far.count(), 1);
-  EXPECT_EQ(start.count(), 0);  // counting shows no busy state
+  EXPECT_EQ(start.count(), 0);                                           // counting shows no busy state
   backend.SetHistoryViewTimeRange(Ms(kBase + 5000), Ms(kBase + 25000));  // unchanged: no job
   backend.SetHistoryViewStartTime(Ms(kBase + 5000));
   Pump(30);
@@ -142,8 +144,8 @@ TEST(BackendHistoryTest, SizeLimitRefusesBadSizesAndReportsTheEffectiveLimit) {
   ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(1 << 30));
   const double before = backend.GetDatabaseMaximumSizeBytes();
   EXPECT_DOUBLE_EQ(before, 262144.0 * 4096);
-  for (double bad : {-1.0, -4096.0, std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {-1.0, -4096.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_FALSE(backend.SetDatabaseMaximumSizeBytes(bad)) << bad;
     EXPECT_DOUBLE_EQ(backend.GetDatabaseMaximumSizeBytes(), before);
   }
@@ -161,7 +163,8 @@ TEST(BackendHistoryTest, AFullDatabaseRemovesTheOldestPeriodThroughTheNearProfil
   AddPeriod(60000, 70000);  // closed, stays
   AddPeriod(100000, 0);     // open
   backend.ReloadStreamingHistoryList();
-  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(
+      static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
   const QSqlError full = FillUntilFull(1);
   ASSERT_EQ(full.nativeErrorCode(), "13") << full.text().toStdString();
   QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
@@ -189,7 +192,8 @@ TEST(BackendHistoryTest, AFullDatabaseRemovesTheOldestPeriodThroughTheNearProfil
 TEST(BackendHistoryTest, FullWithoutAutoRemovalOrWithOnlyTheOpenPeriodTellsTheUserOnce) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   AddPeriod(1, 0);  // only the open period
-  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(
+      static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
   const QSqlError full = FillUntilFull(1);
   ASSERT_EQ(full.nativeErrorCode(), "13");
   QSignalSpy error(&backend, &Backend::errorMessageInvoked);
@@ -202,7 +206,8 @@ TEST(BackendHistoryTest, FullWithoutAutoRemovalOrWithOnlyTheOpenPeriodTellsTheUs
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 1);
 
   backend.SetDatabaseAutoRemoveEnabled(false);
-  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(
+      static_cast<double>(BeamDataContainer::GetPageCount() + 30) * 4096));
   const QSqlError again = FillUntilFull(500000);
   ASSERT_EQ(again.nativeErrorCode(), "13");
   backend.HandleDatabaseInsertFailure(again);
@@ -212,7 +217,8 @@ TEST(BackendHistoryTest, FullWithoutAutoRemovalOrWithOnlyTheOpenPeriodTellsTheUs
                   QStringLiteral("1"));
   backend.HandleDatabaseInsertFailure(other);
   ASSERT_EQ(error.count(), 3);
-  EXPECT_EQ(error.at(2).at(0).toString(), "Undefined database error occured. See system log for more details.");
+  EXPECT_EQ(error.at(2).at(0).toString(),
+            "Undefined database error occured. See system log for more details.");
 }
 
 TEST(BackendHistoryTest, RemovalTakesOnlyNumberedEventFoldersInsideTheRange) {
@@ -226,9 +232,9 @@ TEST(BackendHistoryTest, RemovalTakesOnlyNumberedEventFoldersInsideTheRange) {
   const std::string inside = std::to_string(kBase + 5000);
   make(near_root / inside);
   make(near_root / std::to_string(kBase + 50000));  // outside the range
-  make(near_root / "notes");                         // not a number (would read as 0)
-  make(near_root / (inside + "x"));                  // not all digits
-  make(near_root / "0");                             // a number outside the range
+  make(near_root / "notes");                        // not a number (would read as 0)
+  make(near_root / (inside + "x"));                 // not all digits
+  make(near_root / "0");                            // a number outside the range
   AddPeriod(0, kBase + 10000);
   backend.ReloadStreamingHistoryList();
   backend.RemoveHistoryByStreamingIndex(0);

@@ -18,7 +18,9 @@ using namespace app_test;
 
 namespace {
 
-QSettings Conf() { return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat); }
+QSettings Conf() {
+  return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat);
+}
 
 std::unique_ptr<bench::MountEmulator> StartEmulator(std::vector<int> rates) {
   bench::MountEmulatorOptions o;
@@ -42,8 +44,8 @@ int Commands(const bench::MountEmulator &e, const std::string &prefix) {
 
 TEST(MountPortNamesTest, LongestDigitRun) {
   const std::pair<const char *, int> cases[] = {
-      {"COM12", 12}, {"A1B22C33", 22}, {"COM", 0},         {"", 0},          {"/dev/pts/3", 3},
-      {"COM7", 7},   {"ttyUSB10", 10}, {"a12b345c678", 345}, {"007", 7},     {"x99999999999999y", 0},
+      {"COM12", 12}, {"A1B22C33", 22}, {"COM", 0},           {"", 0},    {"/dev/pts/3", 3},
+      {"COM7", 7},   {"ttyUSB10", 10}, {"a12b345c678", 345}, {"007", 7}, {"x99999999999999y", 0},
   };
   for (const auto &c : cases) EXPECT_EQ(ParseLongestDigitRun(c.first), c.second) << c.first;
 }
@@ -63,7 +65,8 @@ TEST(BackendMountTest, ExplicitPortConnectsRemembersAndInitialises) {
   std::string trace;
   for (const auto &c : emulator.Trace()) trace += c.text + " ";
   EXPECT_EQ(Commands(emulator, "PH"), 4) << trace;
-  EXPECT_NE(LogText().find("Connect mirror mount, serial port=" + emulator.TerminalPath()), std::string::npos);
+  EXPECT_NE(LogText().find("Connect mirror mount, serial port=" + emulator.TerminalPath()),
+            std::string::npos);
   backend.UpdateComPortNames();
   EXPECT_EQ(backend.GetComPortNames()->stringList(),
             (QStringList{"Click here to select Mirror-Mount port...", "Auto Connect", Path(emulator)}));

@@ -29,7 +29,9 @@ QStringList Texts(const QSignalSpy &spy, int argument = 0) {
   return texts;
 }
 
-QSettings Conf() { return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat); }
+QSettings Conf() {
+  return QSettings(QString::fromStdString(AppDataDir() + "/conf.ini"), QSettings::IniFormat);
+}
 
 }  // namespace
 
@@ -44,8 +46,9 @@ TEST(BackendStartUpTest, InitQmlConnectsBothCamerasAndTheMountAndEndsWithSuccess
   EXPECT_TRUE(end.first().at(0).toBool());
   EXPECT_EQ(end.first().at(1).toString(), "Done");
   EXPECT_FALSE(backend.IsBusyWorkRunning());
-  EXPECT_EQ(Texts(start), (QStringList{"Disconnect cameras...", "Construct model...", "Load settings_->..",
-                                       "Connect cameras...", "Connect mirror-mount...", "Load settings_->.."}));
+  EXPECT_EQ(Texts(start),
+            (QStringList{"Disconnect cameras...", "Construct model...", "Load settings_->..",
+                         "Connect cameras...", "Connect mirror-mount...", "Load settings_->.."}));
   ASSERT_EQ(mode.count(), 1);
   EXPECT_FALSE(mode.first().at(0).toBool());
   EXPECT_EQ(backend.GetTriggerActivation(), zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
@@ -84,7 +87,8 @@ TEST(BackendStartUpTest, CamerasConnectedByTheStartUpJobGetThePresetsSettings) {
   ASSERT_TRUE(PumpUntil([&] { return backend.GetCamera(0)->GetExposure() == 3100.0; }));
   EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetGain(), 6.0);
   EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetExposure(), 2500.0);
-  EXPECT_EQ(backend.GetCamera(0)->GetTriggerActivation(), zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
+  EXPECT_EQ(backend.GetCamera(0)->GetTriggerActivation(),
+            zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
 }
 
 TEST(BackendStartUpTest, WithNeitherCameraNorMountTheStartSaysSoAndEndsWithFailure) {
@@ -123,7 +127,7 @@ TEST(BackendStartUpTest, ModelTimeRangeIndexRunsTheModelJobOnlyOnAChange) {
   QSignalSpy end(&backend, &Backend::endBusyWork);
   QSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
   QSignalSpy changed(&backend, &Backend::modelTimeRangeIndexChanged);
-  backend.SetModelTimeRangeIndex(0);  // the current value
+  backend.SetModelTimeRangeIndex(0);   // the current value
   backend.SetModelTimeRangeIndex(42);  // no such range
   Pump(50);
   EXPECT_EQ(start.count() + end.count() + running.count() + changed.count(), 0);
@@ -144,10 +148,11 @@ TEST(BackendStartUpTest, ModelJobAskedDuringTheStartUpRunsAfterIt) {
   QSignalSpy end(&backend, &Backend::endBusyWork);
   QSignalSpy changed(&backend, &Backend::modelTimeRangeIndexChanged);
   std::vector<std::string> order;
-  QObject::connect(&backend, &Backend::endBusyWork, &backend, [&] { order.push_back("end"); },
-                   Qt::DirectConnection);
-  QObject::connect(&backend, &Backend::modelTimeRangeIndexChanged, &backend, [&] { order.push_back("model"); },
-                   Qt::DirectConnection);
+  QObject::connect(
+      &backend, &Backend::endBusyWork, &backend, [&] { order.push_back("end"); }, Qt::DirectConnection);
+  QObject::connect(
+      &backend, &Backend::modelTimeRangeIndexChanged, &backend, [&] { order.push_back("model"); },
+      Qt::DirectConnection);
   backend.InitQml();
   backend.SetModelTimeRangeIndex(2);  // waits for the start-up job
   ASSERT_TRUE(PumpUntil([&] { return end.count() == 2; }));
@@ -178,11 +183,13 @@ TEST(BackendStartUpTest, EnteringAndLeavingTheHistoryViewer) {
   EXPECT_FALSE(backend.GetMount()->IsConnected());
 
   const int64_t now = QDateTime::currentMSecsSinceEpoch();
-  backend.SetHistoryViewTimeRange(QDateTime::fromMSecsSinceEpoch(now - 3600000), QDateTime::fromMSecsSinceEpoch(now));
+  backend.SetHistoryViewTimeRange(QDateTime::fromMSecsSinceEpoch(now - 3600000),
+                                  QDateTime::fromMSecsSinceEpoch(now));
   backend.ViewHistory();
   ASSERT_TRUE(PumpUntil([&] { return end.count() == 1; }));
   EXPECT_TRUE(end.first().at(0).toBool());
-  EXPECT_EQ(BeamDataContainer::GetDataModel("near")->GetTimeRange(), zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM);
+  EXPECT_EQ(BeamDataContainer::GetDataModel("near")->GetTimeRange(),
+            zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM);
 
   QSignalSpy end_live(&backend, &Backend::endBusyWork);
   EXPECT_TRUE(backend.SwitchAppToBeamProfiler(true, false));
@@ -227,13 +234,14 @@ TEST(BackendStartUpTest, JobsStartedFromTwoThreadsRunOneAfterTheOther) {
     --active;
   });
   backend.GetHistoryStorage().SetChunkRows(1);
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(1000 + i), "near", true, nullptr));
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(1000 + i), "near", true, nullptr));
   std::thread worker([&] {
     for (int i = 0; i < 10; ++i)
-      backend.SetHistoryViewTimeRange(QDateTime::fromMSecsSinceEpoch(0), QDateTime::fromMSecsSinceEpoch(2000 + i));
+      backend.SetHistoryViewTimeRange(QDateTime::fromMSecsSinceEpoch(0),
+                                      QDateTime::fromMSecsSinceEpoch(2000 + i));
   });
-  for (int i = 0; i < 10; ++i)
-    backend.SetHistoryViewStartTime(QDateTime::fromMSecsSinceEpoch(1 + i));
+  for (int i = 0; i < 10; ++i) backend.SetHistoryViewStartTime(QDateTime::fromMSecsSinceEpoch(1 + i));
   worker.join();
   backend.WaitForBusyWork();
   EXPECT_FALSE(backend.IsBusyWorkRunning());

@@ -1,10 +1,11 @@
 // The choice of camera backend: a setting, then the environment, then the bench.
+#include "camera_backend.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "bench_camera_layer.h"
-#include "camera_backend.h"
 
 namespace {
 

@@ -159,4 +159,3 @@ TEST(DatabasePageLimitTest, BytesToWholePages) {
   }
   EXPECT_EQ(MaxPageCountStatement(2), "PRAGMA max_page_count = 2");
 }
-

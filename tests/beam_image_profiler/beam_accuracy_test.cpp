@@ -68,9 +68,15 @@ WidthRange IndexRuleRange(double s2, double peak, double b, double threshold, do
       const double level = fraction * p[i];
       int left = 0, right = n - 1;
       for (int k = i - 1; k >= 0; --k)
-        if (p[k] <= level) { left = k; break; }
+        if (p[k] <= level) {
+          left = k;
+          break;
+        }
       for (int k = i + 1; k < n; ++k)
-        if (p[k] <= level) { right = k; break; }
+        if (p[k] <= level) {
+          right = k;
+          break;
+        }
       range.lo = std::min(range.lo, right - left);
       range.hi = std::max(range.hi, right - left);
     }
@@ -133,21 +139,26 @@ TEST_P(AnalyticBeam, DefaultPathMatchesClosedForm) {
   const double ks = beam_test::SmoothingVariance(0.5);
   const double s2maj = b.sigma_major * b.sigma_major + ks;
   const double s2min = b.sigma_minor * b.sigma_minor + ks;
-  const double smoothed_peak =
-      b.peak * std::sqrt(b.sigma_major * b.sigma_major / s2maj) * std::sqrt(b.sigma_minor * b.sigma_minor / s2min);
+  const double smoothed_peak = b.peak * std::sqrt(b.sigma_major * b.sigma_major / s2maj) *
+                               std::sqrt(b.sigma_minor * b.sigma_minor / s2min);
   const bool round = b.sigma_minor / b.sigma_major >= 0.87;
   const bool rotated = !round && std::fmod(std::fabs(b.angle), kPi / 2) > 1e-9;
   const double bilinear = rotated ? beam_test::kBilinearVariance : 0.0;
-  const double d4_major = 4 * std::sqrt(beam_test::QuantisedVariance(s2maj, smoothed_peak, b.background, 255.0 * tc.sensor_threshold) + bilinear);
-  const double d4_minor = 4 * std::sqrt(beam_test::QuantisedVariance(s2min, smoothed_peak, b.background, 255.0 * tc.sensor_threshold) + bilinear);
+  const double d4_major = 4 * std::sqrt(beam_test::QuantisedVariance(s2maj, smoothed_peak, b.background,
+                                                                     255.0 * tc.sensor_threshold) +
+                                        bilinear);
+  const double d4_minor = 4 * std::sqrt(beam_test::QuantisedVariance(s2min, smoothed_peak, b.background,
+                                                                     255.0 * tc.sensor_threshold) +
+                                        bilinear);
 
   const double cx = b.cx - b.cols / 2.0;
   const double cy = b.rows / 2.0 - b.cy;
-  std::printf("%-26s D4s %9.4f/%9.4f ref %9.4f/%9.4f (%+.3f%% %+.3f%%) c %+.4f %+.4f ell %+.4f fwhm %g/%g e2 %g/%g\n",
-              tc.name.c_str(), d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR], d4_major, d4_minor,
-              100 * (d[INDEX_D4SIG_MAJOR] / d4_major - 1), 100 * (d[INDEX_D4SIG_MINOR] / d4_minor - 1),
-              d[INDEX_CENTROID_X] - cx, d[INDEX_CENTROID_Y] - cy, d[INDEX_ELLIPSE], d[INDEX_FWHM_MAJOR],
-              d[INDEX_FWHM_MINOR], d[INDEX_1E2_MAJOR], d[INDEX_1E2_MINOR]);
+  std::printf(
+      "%-26s D4s %9.4f/%9.4f ref %9.4f/%9.4f (%+.3f%% %+.3f%%) c %+.4f %+.4f ell %+.4f fwhm %g/%g e2 %g/%g\n",
+      tc.name.c_str(), d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR], d4_major, d4_minor,
+      100 * (d[INDEX_D4SIG_MAJOR] / d4_major - 1), 100 * (d[INDEX_D4SIG_MINOR] / d4_minor - 1),
+      d[INDEX_CENTROID_X] - cx, d[INDEX_CENTROID_Y] - cy, d[INDEX_ELLIPSE], d[INDEX_FWHM_MAJOR],
+      d[INDEX_FWHM_MINOR], d[INDEX_1E2_MAJOR], d[INDEX_1E2_MINOR]);
   EXPECT_NEAR(d[INDEX_D4SIG_MAJOR] / d4_major, 1.0, tc.d4s_tolerance) << tc.name;
   EXPECT_NEAR(d[INDEX_D4SIG_MINOR] / d4_minor, 1.0, tc.d4s_tolerance) << tc.name;
   EXPECT_NEAR(d[INDEX_CENTROID_X], cx, tc.centroid_tolerance) << tc.name;
@@ -189,11 +200,13 @@ TEST_P(AnalyticBeam, DefaultPathMatchesClosedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AnalyticBeam, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case> &i) { return i.param.name == "" ? std::string("x") : [&] {
-                           std::string n = i.param.name;
-                           for (char &ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         }(); });
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                           return i.param.name == "" ? std::string("x") : [&] {
+                             std::string n = i.param.name;
+                             for (char &ch : n)
+                               if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                           }();
+                         });
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The profiler object: frame intake, signals and flags, averaging, the ring
 // of 50, the centred frame, settings, the store hand-over and the table
 // switches (with a recording store and with the real SQLite container).
+#include "beam_image_profiler.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSqlQuery>
-
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -15,7 +16,6 @@
 
 #include "beam_data_container.h"
 #include "beam_frame_processor.h"
-#include "beam_image_profiler.h"
 #include "synthetic_beam.h"
 
 using namespace zandel_sdk;
@@ -279,7 +279,7 @@ TEST(BeamImageProfiler, AveragingOverThreeFrames) {
   auto r1 = p.GetRecentMetaImage();
   EXPECT_EQ(done.count(), 0);
   EXPECT_FALSE(p.profileReady);
-  EXPECT_EQ(r1->time, fx.wall);  // the current time ...
+  EXPECT_EQ(r1->time, fx.wall);               // the current time ...
   for (double v : r1->data) EXPECT_EQ(v, 0);  // ... with the previous average (none yet)
   EXPECT_TRUE(r1->beamFound);
   fx.Feed(frames[1]);

@@ -1,14 +1,14 @@
 // The profile calculation's own rules, its helpers, and the mended faults
 // (exact-distance moments, a window of at least one column or row, finite
 // values where the formulas divide by zero).
+#include "beam_profile_calculator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 #include "beam_frame_processor.h"
-#include "beam_profile_calculator.h"
 #include "impl/image_sums.h"
 #include "impl/rotated_window.h"
 #include "synthetic_beam.h"
@@ -166,7 +166,8 @@ TEST(BeamProfileCalculator, PositionOnlyWritesPeakCentroidAndErrors) {
   EXPECT_DOUBLE_EQ(m.data[INDEX_ERROR_Y], 190 - m.data[INDEX_CENTROID_Y]);
   for (int i = 0; i < kDataCount; ++i) {
     if (i == INDEX_CLIP_LEVEL || i == INDEX_TARGET_POSITION_X || i == INDEX_TARGET_POSITION_Y ||
-        i == INDEX_CENTROID_X || i == INDEX_CENTROID_Y || i == INDEX_ERROR_X || i == INDEX_ERROR_Y || i == INDEX_PEAK)
+        i == INDEX_CENTROID_X || i == INDEX_CENTROID_Y || i == INDEX_ERROR_X || i == INDEX_ERROR_Y ||
+        i == INDEX_PEAK)
       continue;
     EXPECT_EQ(m.data[i], 0) << kDataColumnNames[i];
   }
@@ -210,8 +211,8 @@ TEST(BeamProfileCalculator, RotatedWindowEqualsCutFromWholeRotatedFrame) {
   const double angle = 33.7;
   const Window w = CutWindow(img, c, angle, true, 180, 90);
   cv::Mat rotated;
-  cv::warpAffine(img, rotated, cv::getRotationMatrix2D(cv::Point2f(c), angle, 1.0), img.size(), cv::INTER_LINEAR,
-                 cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::warpAffine(img, rotated, cv::getRotationMatrix2D(cv::Point2f(c), angle, 1.0), img.size(),
+                 cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
   cv::Mat ref = cv::Mat::zeros(90, 180, CV_8UC1);
   for (int r = 0; r < rotated.rows; ++r)
     for (int col = 0; col < rotated.cols; ++col) {
@@ -303,7 +304,8 @@ TEST(BeamProfileCalculator, IterationCapReportsTheLastMeasuredIteration) {
   halo.sigma_major = halo.sigma_minor = 80;
   halo.peak = 3;
   img += beam_test::Render(halo);
-  const BeamWidths frame_widths = BeamProfileCalculator::Widths(BeamProfileCalculator::Moments(ComputeMomentSums(img)));
+  const BeamWidths frame_widths =
+      BeamProfileCalculator::Widths(BeamProfileCalculator::Moments(ComputeMomentSums(img)));
 
   MetaImage one = WithImage(img);
   BeamProfileCalculator capped1(1);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "meta_image.h"
+
+#include <gtest/gtest.h>
 
 using zandel_sdk::MetaImage;
 

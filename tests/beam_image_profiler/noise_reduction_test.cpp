@@ -1,11 +1,12 @@
 // The noise-reduction stages, the detection level and the FFT low-pass
 // against a second implementation built from OpenCV's own transforms.
+#include "impl/noise_reduction.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include "impl/fft_lowpass_filter.h"
-#include "impl/noise_reduction.h"
 #include "synthetic_beam.h"
 
 using namespace zandel_sdk;

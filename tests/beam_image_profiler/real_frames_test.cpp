@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-#include <vector>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 #include "beam_frame_processor.h"
 #include "test_environment.h"
@@ -36,7 +35,8 @@ cv::Mat Load8(const std::string &path) {
     // The 12-bit to 8-bit conversion truncates (convertTo would round).
     cv::Mat shifted(raw.size(), CV_8UC1);
     for (int r = 0; r < raw.rows; ++r)
-      for (int c = 0; c < raw.cols; ++c) shifted.at<uint8_t>(r, c) = static_cast<uint8_t>(raw.at<uint16_t>(r, c) >> 8);
+      for (int c = 0; c < raw.cols; ++c)
+        shifted.at<uint8_t>(r, c) = static_cast<uint8_t>(raw.at<uint16_t>(r, c) >> 8);
     return shifted;
   }
   return raw;
@@ -97,12 +97,14 @@ double OwnNoise(const cv::Mat &img) {
 }
 
 const std::vector<std::string> kSingleSpot = {
-    "t-hene.pgm",     "t-nolens.pgm",    "t-168mm.pgm",     "t-210mm.pgm",     "t-280mm.pgm",     "t-348mm.pgm",
-    "t-414mm.pgm",    "t-480mm.pgm",     "t-495mm.pgm",     "t-510mm.pgm",     "t-520mm.pgm",     "t-580mm.pgm",
-    "t-666mm.pgm",    "t-770mm.pgm",     "TEM00_140mm.pgm", "TEM00_150mm.pgm", "TEM00_200mm.pgm", "TEM00_300mm.pgm",
-    "FBWR_151.pgm",   "k-200mm.png",     "k-300mm.png",     "k-400mm.png",     "k-420mm.png",     "k-470mm.png",
-    "k-490mm.png",    "k-500mm.png",     "k-520mm.png",     "k-540mm.png",     "k-550mm.png",     "k-570mm.png",
-    "k-590mm.png",    "k-600mm.png",     "k-650mm.png",     "k-700mm.png",     "k-800mm.png",     "astigmatic_beam.tif"};
+    "t-hene.pgm",         "t-nolens.pgm",    "t-168mm.pgm",     "t-210mm.pgm",  "t-280mm.pgm",
+    "t-348mm.pgm",        "t-414mm.pgm",     "t-480mm.pgm",     "t-495mm.pgm",  "t-510mm.pgm",
+    "t-520mm.pgm",        "t-580mm.pgm",     "t-666mm.pgm",     "t-770mm.pgm",  "TEM00_140mm.pgm",
+    "TEM00_150mm.pgm",    "TEM00_200mm.pgm", "TEM00_300mm.pgm", "FBWR_151.pgm", "k-200mm.png",
+    "k-300mm.png",        "k-400mm.png",     "k-420mm.png",     "k-470mm.png",  "k-490mm.png",
+    "k-500mm.png",        "k-520mm.png",     "k-540mm.png",     "k-550mm.png",  "k-570mm.png",
+    "k-590mm.png",        "k-600mm.png",     "k-650mm.png",     "k-700mm.png",  "k-800mm.png",
+    "astigmatic_beam.tif"};
 
 const std::vector<std::string> kMultiLobe = {"TEM01_100mm.pgm", "TEM01_200mm.pgm", "TEM01_300mm.pgm",
                                              "TEM02_100mm.pgm", "TEM02_200mm.pgm", "TEM02_300mm.pgm",
@@ -124,7 +126,8 @@ TEST(RealFrames, SingleSpotFramesAreFoundAndStableUnderTheirOwnNoise) {
     const ProfilingSettings s = SettingsFor(img, name);
     const MetaImage m = Profile(img, s);
     ASSERT_TRUE(m.beamFound) << name;
-    for (int i = 0; i < kDataCount; ++i) EXPECT_TRUE(std::isfinite(m.data[i])) << name << " " << kDataColumnNames[i];
+    for (int i = 0; i < kDataCount; ++i)
+      EXPECT_TRUE(std::isfinite(m.data[i])) << name << " " << kDataColumnNames[i];
     const auto &d = m.data;
     EXPECT_GT(d[INDEX_D4SIG_MINOR], 0) << name;
     EXPECT_GE(d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR]) << name;
@@ -153,7 +156,8 @@ TEST(RealFrames, SingleSpotFramesAreFoundAndStableUnderTheirOwnNoise) {
     }
     std::printf("%-20s t %.3f noise %.1f  c (%8.2f, %8.2f)  D4s %7.2f x %7.2f  angle %+.3f  fwhm %g x %g\n",
                 name.c_str(), s.noise.sensorThreshold, sigma, d[INDEX_CENTROID_X], d[INDEX_CENTROID_Y],
-                d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR], d[INDEX_ELLIPSE], d[INDEX_FWHM_MAJOR], d[INDEX_FWHM_MINOR]);
+                d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR], d[INDEX_ELLIPSE], d[INDEX_FWHM_MAJOR],
+                d[INDEX_FWHM_MINOR]);
   }
   EXPECT_EQ(seen, static_cast<int>(kSingleSpot.size()));
 }
@@ -165,7 +169,8 @@ TEST(RealFrames, MultiLobeModesGiveFiniteValues) {
     const cv::Mat img = Load8(dir + "/" + name);
     ASSERT_FALSE(img.empty()) << name;
     const MetaImage m = Profile(img, SettingsFor(img));
-    for (int i = 0; i < kDataCount; ++i) EXPECT_TRUE(std::isfinite(m.data[i])) << name << " " << kDataColumnNames[i];
+    for (int i = 0; i < kDataCount; ++i)
+      EXPECT_TRUE(std::isfinite(m.data[i])) << name << " " << kDataColumnNames[i];
     if (m.beamFound) {
       EXPECT_GT(m.data[INDEX_D4SIG_MAJOR], 0) << name;
     }

@@ -3,21 +3,20 @@
 // reference of what the second-moment method must measure on them.
 #include <cmath>
 #include <cstdint>
-#include <random>
-
 #include <opencv2/core.hpp>
+#include <random>
 
 namespace beam_test {
 
 struct GaussianBeam {
   int cols = 640, rows = 480;
-  double cx = 320, cy = 240;      // centre, image coordinates (x = column, y = row down)
-  double sigma_major = 20;        // pixels
+  double cx = 320, cy = 240;  // centre, image coordinates (x = column, y = row down)
+  double sigma_major = 20;    // pixels
   double sigma_minor = 20;
-  double angle = 0;               // direction of the major axis, radians, from +x toward +y (row down)
-  double peak = 250;              // grey levels
-  double background = 0;          // constant offset, grey levels
-  double noise = 0;               // standard deviation of added white noise, grey levels
+  double angle = 0;       // direction of the major axis, radians, from +x toward +y (row down)
+  double peak = 250;      // grey levels
+  double background = 0;  // constant offset, grey levels
+  double noise = 0;       // standard deviation of added white noise, grey levels
   uint32_t seed = 1;
 };
 
@@ -42,7 +41,8 @@ inline double Evaluate(const GaussianBeam &b, double x, double y) {
   const double c = std::cos(b.angle), s = std::sin(b.angle);
   const double u = c * dx + s * dy;   // along the major axis
   const double v = -s * dx + c * dy;  // along the minor axis
-  return b.peak * std::exp(-0.5 * (u * u / (b.sigma_major * b.sigma_major) + v * v / (b.sigma_minor * b.sigma_minor)));
+  return b.peak *
+         std::exp(-0.5 * (u * u / (b.sigma_major * b.sigma_major) + v * v / (b.sigma_minor * b.sigma_minor)));
 }
 
 // Point samples at the pixel centres, plus background and noise, rounded and

@@ -1,9 +1,10 @@
 #include "test_environment.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace orvanta_test {
 namespace {

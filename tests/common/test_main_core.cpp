@@ -1,5 +1,6 @@
 // Test main: isolated environment, one QCoreApplication for the process.
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
 #include "test_environment.h"

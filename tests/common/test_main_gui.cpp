@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+
 #include "test_environment.h"
 
 int main(int argc, char **argv) {

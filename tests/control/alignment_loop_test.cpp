@@ -65,10 +65,11 @@ TEST_F(Fixture, StartLogLineNamesTheRunSettings) {
   ctx.profiling_average_count = 3;
   ctx.camera_ptp_enabled = false;
   ASSERT_TRUE(loop->Start(ctx));
-  EXPECT_TRUE(log.Contains(QtInfoMsg,
-                           "\nStart auto-aligning \n policy=Move \n align_with_user_trigger_=true \n "
-                           "align_trigger_activation_=2 \n near_error_boundary_=2 \n far_error_boundary_=4 \n "
-                           "auto_align_camera_hz_=12.5 \n profiling_average_count_=3 \n camera_ptp_enabled_=false\n"))
+  EXPECT_TRUE(
+      log.Contains(QtInfoMsg,
+                   "\nStart auto-aligning \n policy=Move \n align_with_user_trigger_=true \n "
+                   "align_trigger_activation_=2 \n near_error_boundary_=2 \n far_error_boundary_=4 \n "
+                   "auto_align_camera_hz_=12.5 \n profiling_average_count_=3 \n camera_ptp_enabled_=false\n"))
       << log.Messages().join("|").toStdString();
 }
 
@@ -77,17 +78,19 @@ TEST_F(Fixture, NoMoveRunWithoutMountRecordsAndStops) {
   settings.SetAutoAlignPolicy(NO_MOVE);
   LogCapture log;
   ASSERT_TRUE(StartRun());
-  EXPECT_TRUE(log.Contains(QtInfoMsg, "\nStart auto-aligning \n policy=No Move \n align_with_user_trigger_=false \n "
-                                      "align_trigger_activation_=1 \n near_error_boundary_=1 \n "
-                                      "far_error_boundary_=1 \n auto_align_camera_hz_=10 \n "
-                                      "profiling_average_count_=1 \n camera_ptp_enabled_=false\n"));
+  EXPECT_TRUE(log.Contains(QtInfoMsg,
+                           "\nStart auto-aligning \n policy=No Move \n align_with_user_trigger_=false \n "
+                           "align_trigger_activation_=1 \n near_error_boundary_=1 \n "
+                           "far_error_boundary_=1 \n auto_align_camera_hz_=10 \n "
+                           "profiling_average_count_=1 \n camera_ptp_enabled_=false\n"));
   // The thread ends after its set-up while the run stays active.
   loop->WaitForThreads();
   EXPECT_TRUE(loop->IsAutoAligning());
   EXPECT_TRUE(world.mount.SteppingCalls().empty());
   const auto calls = world.mount.CallLog();
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string &s) { return s.rfind("init", 0) == 0; }),
-            4);
+  EXPECT_EQ(
+      std::count_if(calls.begin(), calls.end(), [](const std::string &s) { return s.rfind("init", 0) == 0; }),
+      4);
   world.Advance(2000);  // 20 profiles per field are stored meanwhile
   StopRun();
   const auto rows = world.recorder.Rows();
@@ -112,10 +115,10 @@ TEST_F(Fixture, RunRowHoldsSignsCountsAndFinalSteps) {
   EXPECT_EQ(row.start_time, start);
   EXPECT_EQ(row.end_time, start);
   EXPECT_EQ(row.near_count + row.far_count + row.near_v + row.near_h + row.far_v + row.far_h, 0);
-  EXPECT_TRUE(row.near_left_is_negative);   // nx sign
-  EXPECT_TRUE(row.near_up_is_negative);     // not ny sign
-  EXPECT_FALSE(row.far_left_is_negative);   // fx sign
-  EXPECT_FALSE(row.far_up_is_negative);     // not fy sign
+  EXPECT_TRUE(row.near_left_is_negative);  // nx sign
+  EXPECT_TRUE(row.near_up_is_negative);    // not ny sign
+  EXPECT_FALSE(row.far_left_is_negative);  // fx sign
+  EXPECT_FALSE(row.far_up_is_negative);    // not fy sign
 
   ASSERT_TRUE(WaitForReports(5));
   // The loop zeroed the counters at set-up; give each axis a distinct count.
@@ -298,35 +301,35 @@ TEST_P(FailureKinds, ReportedToTheUserAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alignment, FailureKinds,
-    ::testing::Values(
-        FailureCase{"near camera lost", [](LoopWorld &w) { w.near_field.SetConnected(false); },
-                    "Camera connection lost: Near field"},
-        FailureCase{"far camera lost", [](LoopWorld &w) { w.far_field.SetConnected(false); },
-                    "Camera connection lost: Far field"},
-        FailureCase{"both cameras lost",
-                    [](LoopWorld &w) {
-                      w.near_field.SetConnected(false);
-                      w.far_field.SetConnected(false);
-                    },
-                    "Camera connection lost: Near field, Far field"},
-        FailureCase{"far beam lost", [](LoopWorld &w) { w.far_field.SetBeamPresent(false); },
-                    "Beam had been disappeared: Far field"},
-        FailureCase{"both beams lost",
-                    [](LoopWorld &w) {
-                      w.near_field.SetBeamPresent(false);
-                      w.far_field.SetBeamPresent(false);
-                    },
-                    "Beam had been disappeared: Near field, Far field"},
-        FailureCase{"frames stall on both fields",
-                    [](LoopWorld &w) {
-                      w.near_field.SetFramesFlowing(false);
-                      w.far_field.SetFramesFlowing(false);
-                    },
-                    "Profiling takes too long."},
-        // The near field keeps processing frames: the stalled far field is
-        // still reported, not waited for without end.
-        FailureCase{"far field stalls alone", [](LoopWorld &w) { w.far_field.SetFramesFlowing(false); },
-                    "Profiling takes too long."}),
+    ::testing::Values(FailureCase{"near camera lost", [](LoopWorld &w) { w.near_field.SetConnected(false); },
+                                  "Camera connection lost: Near field"},
+                      FailureCase{"far camera lost", [](LoopWorld &w) { w.far_field.SetConnected(false); },
+                                  "Camera connection lost: Far field"},
+                      FailureCase{"both cameras lost",
+                                  [](LoopWorld &w) {
+                                    w.near_field.SetConnected(false);
+                                    w.far_field.SetConnected(false);
+                                  },
+                                  "Camera connection lost: Near field, Far field"},
+                      FailureCase{"far beam lost", [](LoopWorld &w) { w.far_field.SetBeamPresent(false); },
+                                  "Beam had been disappeared: Far field"},
+                      FailureCase{"both beams lost",
+                                  [](LoopWorld &w) {
+                                    w.near_field.SetBeamPresent(false);
+                                    w.far_field.SetBeamPresent(false);
+                                  },
+                                  "Beam had been disappeared: Near field, Far field"},
+                      FailureCase{"frames stall on both fields",
+                                  [](LoopWorld &w) {
+                                    w.near_field.SetFramesFlowing(false);
+                                    w.far_field.SetFramesFlowing(false);
+                                  },
+                                  "Profiling takes too long."},
+                      // The near field keeps processing frames: the stalled far field is
+                      // still reported, not waited for without end.
+                      FailureCase{"far field stalls alone",
+                                  [](LoopWorld &w) { w.far_field.SetFramesFlowing(false); },
+                                  "Profiling takes too long."}),
     [](const ::testing::TestParamInfo<FailureCase> &info) {
       std::string n = info.param.name;
       for (char &ch : n)
@@ -369,7 +372,8 @@ TEST_F(Fixture, FailedMoveStopsTheAxesAndIsLoggedOnlyWhileTheMountAnswers) {
   world.SetOptics([] {
     Optics o;
     for (int i = 0; i < 4; ++i) o.k_bench[i][i] = o.g[i][i] = 1.0;
-    o.wiring = {AxisConfig{1, 1, true}, AxisConfig{1, 2, true}, AxisConfig{2, 1, true}, AxisConfig{2, 2, true}};
+    o.wiring = {AxisConfig{1, 1, true}, AxisConfig{1, 2, true}, AxisConfig{2, 1, true},
+                AxisConfig{2, 2, true}};
     o.start_errors = {20, 0, 0, 0};
     return o;
   }());
@@ -406,7 +410,8 @@ TEST_F(Fixture, ErrorsThatAreNotNumbersMoveNothing) {
   world.SetOptics([] {
     Optics o;
     for (int i = 0; i < 4; ++i) o.k_bench[i][i] = o.g[i][i] = 1.0;
-    o.wiring = {AxisConfig{1, 1, true}, AxisConfig{1, 2, true}, AxisConfig{2, 1, true}, AxisConfig{2, 2, true}};
+    o.wiring = {AxisConfig{1, 1, true}, AxisConfig{1, 2, true}, AxisConfig{2, 1, true},
+                AxisConfig{2, 2, true}};
     o.start_errors = {std::nan(""), 5, 5, 5};
     return o;
   }());
@@ -419,8 +424,9 @@ TEST_F(Fixture, ErrorsThatAreNotNumbersMoveNothing) {
     EXPECT_TRUE(r.law.rejected);
     EXPECT_TRUE(r.failure.empty());
   }
-  EXPECT_GE(log.Count(QtCriticalMsg, "AlignmentLoop::Cycle error: Nx step count nan is not a usable int; no move "
-                                     "this cycle"),
+  EXPECT_GE(log.Count(QtCriticalMsg,
+                      "AlignmentLoop::Cycle error: Nx step count nan is not a usable int; no move "
+                      "this cycle"),
             3)
       << log.Messages(QtCriticalMsg).join("\n").toStdString();
 }

@@ -1,13 +1,14 @@
 // The run rows in a real SQLite file: an alignment run on the simulated bench
 // with the database recorder, read back through SQLite's own interface.
+#include "beam_data_run_recorder.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <sqlite3.h>
 
 #include "alignment_fixture.h"
 #include "beam_data_container.h"
-#include "beam_data_run_recorder.h"
 
 namespace control_test {
 namespace {
@@ -49,7 +50,8 @@ class DatabaseRecorder : public AlignmentFixture {
     path_ = BeamDataContainer::GetDatabasePath().toStdString();
     {
       DatabaseQueryGuard g;  // a fresh start also when several tests share a process
-      for (const char *t : {"align_information", "near", "far"}) g->exec(QString("DELETE FROM \"%1\"").arg(t));
+      for (const char *t : {"align_information", "near", "far"})
+        g->exec(QString("DELETE FROM \"%1\"").arg(t));
     }
     AlignmentFixture::SetUp();
     AlignmentLoop::Devices d{&world.near_field, &world.far_field, &world.mount, &recorder_, &world};

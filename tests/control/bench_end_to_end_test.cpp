@@ -455,8 +455,8 @@ TEST_P(BenchDrift, ErrorsStayInTheBandPlusOneCyclesDrift) {
       "[measured] type %d drift (%.1f, %.1f, %.1f, %.1f) px/s, longest cycle %.0f ms (%.2f px at most), "
       "%zu cycles held, %d readings kicked out by a floor step and back the next cycle; furthest outside "
       "the band per axis: %.2f %.2f %.2f %.2f px\n",
-      type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0, r.size() - hold_from,
-      kicks, worst[0], worst[1], worst[2], worst[3]);
+      type, rate[0], rate[1], rate[2], rate[3], longest_ms, fastest * longest_ms / 1000.0,
+      r.size() - hold_from, kicks, worst[0], worst[1], worst[2], worst[3]);
   ExpectTheRunsRow();
 }
 

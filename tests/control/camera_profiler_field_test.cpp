@@ -1,12 +1,13 @@
 // The field adapter over a real BeamImageProfiler and a (disconnected)
 // LucidCamera: flags consumed, beam loss reaching the handler, handler removal.
+#include "camera_profiler_field.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <opencv2/imgproc.hpp>
 
 #include "beam_image_profiler.h"
-#include "camera_profiler_field.h"
 #include "lucid_camera.h"
 
 namespace {

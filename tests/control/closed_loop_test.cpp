@@ -28,10 +28,14 @@ const Matrix4 kBenchC = {{{2.32882277133412, 0, 0, 0},
                           {-1.78941796240255, 0, 0, -0.674360118444003}}};
 BenchVariant Bench(int type) {
   switch (type) {
-    case 0: return {kBenchF, {AxisConfig{1, 2, false}, {1, 1, false}, {2, 1, false}, {2, 2, false}}};
-    case 1: return {kBenchC, {AxisConfig{3, 1, true}, {3, 2, false}, {4, 2, false}, {4, 1, false}}};
-    case 2: return {kBenchF, {AxisConfig{2, 1, false}, {1, 1, false}, {1, 2, false}, {2, 2, false}}};
-    default: return {kBenchC, {AxisConfig{3, 1, true}, {4, 1, false}, {4, 2, false}, {3, 2, false}}};
+    case 0:
+      return {kBenchF, {AxisConfig{1, 2, false}, {1, 1, false}, {2, 1, false}, {2, 2, false}}};
+    case 1:
+      return {kBenchC, {AxisConfig{3, 1, true}, {3, 2, false}, {4, 2, false}, {4, 1, false}}};
+    case 2:
+      return {kBenchF, {AxisConfig{2, 1, false}, {1, 1, false}, {1, 2, false}, {2, 2, false}}};
+    default:
+      return {kBenchC, {AxisConfig{3, 1, true}, {4, 1, false}, {4, 2, false}, {3, 2, false}}};
   }
 }
 
@@ -64,7 +68,8 @@ double Err(const PointingErrors &e, int r) {
 int RestIndex(const std::vector<AlignmentCycleReport> &reports) {
   int run = 0;
   for (size_t i = 0; i < reports.size(); ++i) {
-    const bool still = reports[i].failure.empty() && !reports[i].law.rejected && reports[i].law.steps.IsZero();
+    const bool still =
+        reports[i].failure.empty() && !reports[i].law.rejected && reports[i].law.steps.IsZero();
     run = still ? run + 1 : 0;
     if (run == kRestCycles) return static_cast<int>(i) - kRestCycles + 1;
   }
@@ -111,7 +116,8 @@ class ClosedLoop : public AlignmentFixture {
   }
 };
 
-class ConvergesForEachType : public ClosedLoop, public ::testing::WithParamInterface<std::tuple<int, double>> {};
+class ConvergesForEachType : public ClosedLoop,
+                             public ::testing::WithParamInterface<std::tuple<int, double>> {};
 
 TEST_P(ConvergesForEachType, ComesToRestWithinTheBand) {
   const int type = std::get<0>(GetParam());
@@ -176,7 +182,8 @@ TEST_F(ClosedLoop, StaysWithinTheBandUnderDrift) {
   for (size_t i = settled; i < reports.size(); ++i) {
     corrections += !reports[i].law.steps.IsZero();
     for (int r = 0; r < 4; ++r) {
-      const double reach = std::fabs(gk[r][0]) + std::fabs(gk[r][1]) + std::fabs(gk[r][2]) + std::fabs(gk[r][3]);
+      const double reach =
+          std::fabs(gk[r][0]) + std::fabs(gk[r][1]) + std::fabs(gk[r][2]) + std::fabs(gk[r][3]);
       const auto band = Band(r, 1.0);
       const double e = Err(reports[i].errors, r);
       EXPECT_GE(e, band.first - per_cycle - reach) << "cycle " << i << " axis " << r;

@@ -1,11 +1,11 @@
 // The control law against worked cases and an independent evaluation.
+#include "control_law.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "control_law.h"
 
 namespace {
 
@@ -43,15 +43,23 @@ TEST(ControlLaw, WorkedCases) {
       {"floor of a small positive", Identity(0.1), {5, 0, 0, 0}, {0, 0, 0, 0}},
       // u1 = 3 with near step scaling 0.5: int(1.5) = 1 (truncated)
       {"near step scaling truncates", WithStepScaling(Identity(), 0.5, 1.0), {3, 0, 0, 0}, {1, 0, 0, 0}},
-      {"negative steps truncate toward zero", WithStepScaling(Identity(), 0.5, 0.5), {0, -3, 0, -3}, {0, -1, 0, -1}},
-      {"far step scaling only on rows 3 and 4", WithStepScaling(Identity(), 1.0, 0.25), {8, 8, 8, 8},
+      {"negative steps truncate toward zero",
+       WithStepScaling(Identity(), 0.5, 0.5),
+       {0, -3, 0, -3},
+       {0, -1, 0, -1}},
+      {"far step scaling only on rows 3 and 4",
+       WithStepScaling(Identity(), 1.0, 0.25),
+       {8, 8, 8, 8},
        {8, 8, 2, 2}},
-      {"far dead zone separate from near", [] {
+      {"far dead zone separate from near",
+       [] {
          ControlLawParameters p = Identity();
          p.near_margin_of_error = 10;
          p.far_margin_of_error = 0;
          return p;
-       }(), {5, 5, 5, 5}, {0, 0, 5, 5}},
+       }(),
+       {5, 5, 5, 5},
+       {0, 0, 5, 5}},
   };
   for (const LawCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +92,8 @@ AxisSteps Reference(const ControlLawParameters &p, const PointingErrors &e) {
     const double scaling = r < 2 ? p.near_step_scaling : p.far_step_scaling;
     out[r] = static_cast<long long>(u * scaling);  // conversion truncates toward zero
   }
-  return {static_cast<int>(out[0]), static_cast<int>(out[1]), static_cast<int>(out[2]), static_cast<int>(out[3])};
+  return {static_cast<int>(out[0]), static_cast<int>(out[1]), static_cast<int>(out[2]),
+          static_cast<int>(out[3])};
 }
 
 TEST(ControlLaw, AgreesWithAnExplicitMatrixProduct) {
@@ -183,8 +192,9 @@ TEST(CycleTiming, PauseCountsRatesBelowOneHertzAsOne) {
   const struct {
     double hz;
     int ms;
-  } cases[] = {{10, 100}, {3, 333}, {7, 143}, {1, 1000}, {0.5, 1000}, {0, 1000}, {-4, 1000},
-               {std::numeric_limits<double>::quiet_NaN(), 1000}, {2000, 1}};
+  } cases[] = {{10, 100},   {3, 333},  {7, 143},   {1, 1000},
+               {0.5, 1000}, {0, 1000}, {-4, 1000}, {std::numeric_limits<double>::quiet_NaN(), 1000},
+               {2000, 1}};
   for (const auto &c : cases) EXPECT_EQ(CycleSleepMs(c.hz), c.ms) << c.hz;
 }
 

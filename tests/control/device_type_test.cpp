@@ -1,5 +1,7 @@
 // Device types and the control settings: the four variants, the setter's
 // notifications, undefined types, and the wiring of a real MountController.
+#include "device_type.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "control_settings.h"
 #include "control_test_support.h"
-#include "device_type.h"
 #include "mount_controller.h"
 #include "mount_controller_port.h"
 
@@ -52,9 +53,27 @@ struct Expected {
   double near_scale, far_scale, um;
 };
 const Expected kExpected[] = {
-    {0, u8"OVT-F-202501<", false, {1, 2, false}, {1, 1, false}, {2, 1, false}, {2, 2, false}, 2.0, 1.0, 0.125},
+    {0,
+     u8"OVT-F-202501<",
+     false,
+     {1, 2, false},
+     {1, 1, false},
+     {2, 1, false},
+     {2, 2, false},
+     2.0,
+     1.0,
+     0.125},
     {1, u8"OVT-C-202501<", true, {3, 1, true}, {3, 2, false}, {4, 2, false}, {4, 1, false}, 2.14, 1.0, 0.15},
-    {2, u8"OVT-F-202501≥", false, {2, 1, false}, {1, 1, false}, {1, 2, false}, {2, 2, false}, 2.0, 1.0, 0.125},
+    {2,
+     u8"OVT-F-202501≥",
+     false,
+     {2, 1, false},
+     {1, 1, false},
+     {1, 2, false},
+     {2, 2, false},
+     2.0,
+     1.0,
+     0.125},
     {3, u8"OVT-C-202501≥", true, {3, 1, true}, {4, 1, false}, {4, 2, false}, {3, 2, false}, 2.14, 1.0, 0.15},
 };
 const double kF[4][4] = {{2.6846, 0, 0, 0},
@@ -92,7 +111,8 @@ TEST(DeviceType, EachVariantLoadsItsMatrixMappingAndScales) {
     EXPECT_EQ(settings.FarPixelScale(), e.far_scale);
     EXPECT_EQ(settings.MicroMeterToMicroRadianDivideFactor(), e.um);
     EXPECT_STREQ(DeviceTypeCode(e.type), e.code);
-    EXPECT_TRUE(log.Contains(QtInfoMsg, QString::fromUtf8("Device type: \"%1\"").arg(QString::fromUtf8(e.code))))
+    EXPECT_TRUE(
+        log.Contains(QtInfoMsg, QString::fromUtf8("Device type: \"%1\"").arg(QString::fromUtf8(e.code))))
         << log.Messages().join("\n").toStdString();
   }
 }

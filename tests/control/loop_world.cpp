@@ -24,7 +24,8 @@ void SimField::StartCameraStreaming() {
 }
 zandel_sdk::MetaImagePtr SimField::NewestResult() const {
   Lock l(world_.Mutex());
-  return newest_ ? std::make_shared<zandel_sdk::MetaImage>(*newest_) : std::make_shared<zandel_sdk::MetaImage>();
+  return newest_ ? std::make_shared<zandel_sdk::MetaImage>(*newest_)
+                 : std::make_shared<zandel_sdk::MetaImage>();
 }
 void SimField::RequestAveragingReset() {
   Lock l(world_.Mutex());
@@ -140,7 +141,9 @@ void SimField::ProcessFrame(int64_t wall_ms, double err_x, double err_y) {
 
 namespace {
 const char *kAxisName[4] = {"Nx", "Ny", "Fx", "Fy"};
-bool ValidMapping(const AxisConfig &m) { return m.channel >= 1 && m.channel <= 4 && m.axis >= 1 && m.axis <= 2; }
+bool ValidMapping(const AxisConfig &m) {
+  return m.channel >= 1 && m.channel <= 4 && m.axis >= 1 && m.axis <= 2;
+}
 }  // namespace
 
 bool SimMount::IsConnected() const {

@@ -104,8 +104,8 @@ class SimMount : public AlignmentMount, public MountAxisMapper {
 
   // Test controls.
   void SetConnected(bool v);
-  void SetSteppingFails(bool v);      // SteppingAll returns false (after the move time)
-  void SetMoveMs(double ms);          // virtual duration of a move with steps
+  void SetSteppingFails(bool v);                       // SteppingAll returns false (after the move time)
+  void SetMoveMs(double ms);                           // virtual duration of a move with steps
   void SetBeforeStepping(std::function<void()> hook);  // runs on the alignment thread, no lock held
   AxisConfig Mapping(MountAxis axis) const;
   std::vector<AxisSteps> SteppingCalls() const;
@@ -164,9 +164,9 @@ class SimRecorder : public AlignmentRunRecorder {
 
 // The optics: where the beams sit for given controller positions.
 struct Optics {
-  Matrix4 k_bench{};                   // the bench's own copy of the variant's matrix
-  std::array<AxisConfig, 4> wiring{};  // the bench's wiring of logical axes to controller axes
-  Matrix4 g{};                         // plant gain: logical steps move the errors by -g K^-1 steps
+  Matrix4 k_bench{};                     // the bench's own copy of the variant's matrix
+  std::array<AxisConfig, 4> wiring{};    // the bench's wiring of logical axes to controller axes
+  Matrix4 g{};                           // plant gain: logical steps move the errors by -g K^-1 steps
   std::array<double, 4> start_errors{};  // errors (near x, near y, far x, far y) at the start position
   double noise_px = 0;
   std::array<double, 4> drift_px_per_s{};

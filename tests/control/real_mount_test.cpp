@@ -100,7 +100,8 @@ TEST_F(RealMount, ControllerThatStopsAnsweringIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(StartRun());
   ASSERT_TRUE(WaitForReports(2));
   emulator_->HangUp();
-  ASSERT_TRUE(WaitUntil([&] { return Failures("Failed to control mirror mount.") >= 2; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Failures("Failed to control mirror mount.") >= 2; }, std::chrono::seconds(30)));
   EXPECT_TRUE(loop->IsAutoAligning());
   StopRun();
   EXPECT_FALSE(mount_->IsConnected());

@@ -20,13 +20,13 @@
 #include "beam_image_profiler.h"
 #include "camera_backend.h"
 #include "camera_system.h"
+#include "log_emitter.h"
+#include "logger.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
 #include "mount_emulator.h"
 #include "mount_qml_registration.h"
 #include "serial_port_list.h"
-#include "log_emitter.h"
-#include "logger.h"
 #include "termination_signals.h"
 #include "updater.h"
 
@@ -241,15 +241,16 @@ void Backend::__ConnectControl() {
   near_field_ = std::make_unique<CameraProfilerField>(*cameras_[0], *profilers_[0]);
   far_field_ = std::make_unique<CameraProfilerField>(*cameras_[1], *profilers_[1]);
   alignment_loop_ = std::make_unique<AlignmentLoop>(
-      control_settings_,
-      AlignmentLoop::Devices{near_field_.get(), far_field_.get(), mount_port_.get(), &run_recorder_,
-                             &alignment_clock_});
+      control_settings_, AlignmentLoop::Devices{near_field_.get(), far_field_.get(), mount_port_.get(),
+                                                &run_recorder_, &alignment_clock_});
   AlignmentLoop *loop = alignment_loop_.get();
-  connect(loop, &AlignmentLoop::autoAligningChanged, this, &Backend::autoAligningChanged, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::autoAligningChanged, this, &Backend::autoAligningChanged,
+          Qt::DirectConnection);
   connect(loop, &AlignmentLoop::imageCountChanged, this, &Backend::imageCountChanged, Qt::DirectConnection);
   connect(loop, &AlignmentLoop::currentHzChanged, this, &Backend::currentHzChanged, Qt::DirectConnection);
   connect(loop, &AlignmentLoop::meanHzChanged, this, &Backend::meanHzChanged, Qt::DirectConnection);
-  connect(loop, &AlignmentLoop::errorMessageInvoked, this, &Backend::errorMessageInvoked, Qt::DirectConnection);
+  connect(loop, &AlignmentLoop::errorMessageInvoked, this, &Backend::errorMessageInvoked,
+          Qt::DirectConnection);
   // The lists are the GUI thread's: a stop on another thread reloads them there.
   connect(loop, &AlignmentLoop::alignHistoryChanged, this, &Backend::ReloadAlignHistoryList);
 }
@@ -349,4 +350,3 @@ void Backend::SetExperimentalMode(bool on) {
 void Backend::SetAppExitBehavior(int behavior) {
   if (app_exit_behavior_.exchange(behavior) != behavior) emit appExitBehaviorChanged();
 }
-

@@ -72,19 +72,32 @@ class Backend : public QObject {
       bool experimentalMode READ GetExperimentalMode WRITE SetExperimentalMode NOTIFY experimentalModeChanged)
   // The recorded alignment runs and streaming periods, entry i of each list
   // of one table from the same row (oldest first); times "yyyyMMddhhmmsszzz".
-  Q_PROPERTY(QStringList databaseAlignHistoryIdList READ GetDatabaseAlignHistoryIdList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryStartTimeList READ GetDatabaseAlignHistoryStartTimeList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryEndTimeList READ GetDatabaseAlignHistoryEndTimeList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryNearCountList READ GetDatabaseAlignHistoryNearCountList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryFarCountList READ GetDatabaseAlignHistoryFarCountList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryNearMountVList READ GetDatabaseAlignHistoryNearMountVList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryNearMountHList READ GetDatabaseAlignHistoryNearMountHList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryFarMountVList READ GetDatabaseAlignHistoryFarMountVList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryFarMountHList READ GetDatabaseAlignHistoryFarMountHList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryNearLeftIsNegativeList READ GetDatabaseAlignHistoryNearLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryNearUpIsNegativeList READ GetDatabaseAlignHistoryNearUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryFarLeftIsNegativeList READ GetDatabaseAlignHistoryFarLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
-  Q_PROPERTY(QStringList databaseAlignHistoryFarUpIsNegativeList READ GetDatabaseAlignHistoryFarUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryIdList READ GetDatabaseAlignHistoryIdList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryStartTimeList READ GetDatabaseAlignHistoryStartTimeList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryEndTimeList READ GetDatabaseAlignHistoryEndTimeList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearCountList READ GetDatabaseAlignHistoryNearCountList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarCountList READ GetDatabaseAlignHistoryFarCountList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearMountVList READ GetDatabaseAlignHistoryNearMountVList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearMountHList READ GetDatabaseAlignHistoryNearMountHList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarMountVList READ GetDatabaseAlignHistoryFarMountVList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarMountHList READ GetDatabaseAlignHistoryFarMountHList NOTIFY
+                 databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearLeftIsNegativeList READ
+                 GetDatabaseAlignHistoryNearLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryNearUpIsNegativeList READ
+                 GetDatabaseAlignHistoryNearUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarLeftIsNegativeList READ
+                 GetDatabaseAlignHistoryFarLeftIsNegativeList NOTIFY databaseAlignHistoryListChanged)
+  Q_PROPERTY(QStringList databaseAlignHistoryFarUpIsNegativeList READ
+                 GetDatabaseAlignHistoryFarUpIsNegativeList NOTIFY databaseAlignHistoryListChanged)
   Q_PROPERTY(QStringList databaseStreamingStartTimeList READ GetDatabaseStreamingStartTimeList NOTIFY
                  databaseStreamingListChanged)
   Q_PROPERTY(QStringList databaseStreamingEndTimeList READ GetDatabaseStreamingEndTimeList NOTIFY
@@ -101,20 +114,22 @@ class Backend : public QObject {
   // Dead zones (pixels) of the alignment runs.
   Q_PROPERTY(int autoAlignNearMarginOfError READ GetAutoAlignNearMarginOfError WRITE
                  SetAutoAlignNearMarginOfError NOTIFY autoAlignNearMarginOfErrorChanged)
-  Q_PROPERTY(int autoAlignFarMarginOfError READ GetAutoAlignFarMarginOfError WRITE SetAutoAlignFarMarginOfError
-                 NOTIFY autoAlignFarMarginOfErrorChanged)
+  Q_PROPERTY(int autoAlignFarMarginOfError READ GetAutoAlignFarMarginOfError WRITE
+                 SetAutoAlignFarMarginOfError NOTIFY autoAlignFarMarginOfErrorChanged)
   // AutoAlignmentPolicy: NO_MOVE 0 (runs only record), MOVE_BOTH_AXES 1.
-  Q_PROPERTY(int autoAlignPolicy READ GetAutoAlignPolicy WRITE SetAutoAlignPolicy NOTIFY autoAlignPolicyChanged)
+  Q_PROPERTY(
+      int autoAlignPolicy READ GetAutoAlignPolicy WRITE SetAutoAlignPolicy NOTIFY autoAlignPolicyChanged)
   // Camera trigger: on/off, source (TriggerSource) and activation (TriggerActivation).
   Q_PROPERTY(bool userTrigger READ GetUserTrigger WRITE SetUserTrigger NOTIFY userTriggerChanged)
   Q_PROPERTY(int triggerSource READ GetTriggerSource WRITE SetTriggerSource NOTIFY triggerSourceChanged)
-  Q_PROPERTY(
-      int triggerActivation READ GetTriggerActivation WRITE SetTriggerActivation NOTIFY triggerActivationChanged)
+  Q_PROPERTY(int triggerActivation READ GetTriggerActivation WRITE SetTriggerActivation NOTIFY
+                 triggerActivationChanged)
   Q_PROPERTY(bool isHistoryViewMode READ IsHistoryViewMode NOTIFY isHistoryViewModeChanged)
   // Frames per published profile of both profilers, 1 to 10.
   Q_PROPERTY(int profilingAverageCount READ GetProfilingAverageCount WRITE SetProfilingAverageCount NOTIFY
                  profilingAverageCountChanged)
-  Q_PROPERTY(int profilingAverageCountMax READ GetProfilingAverageCountMax NOTIFY profilingAverageCountMaxChanged)
+  Q_PROPERTY(
+      int profilingAverageCountMax READ GetProfilingAverageCountMax NOTIFY profilingAverageCountMaxChanged)
   // Frame rate of both cameras: the mean of their read-back rates (the
   // requested value while none is connected); the write notifies with the
   // requested value.
@@ -122,12 +137,13 @@ class Backend : public QObject {
   Q_PROPERTY(double cameraHzMin READ GetCameraHzMin NOTIFY cameraHzMaxChanged)
   Q_PROPERTY(double cameraHzMax READ GetCameraHzMax NOTIFY cameraHzMaxChanged)
   // Metric scales of the two optical paths.
-  Q_PROPERTY(double nearPixelScale READ GetNearPixelScale WRITE SetNearPixelScale NOTIFY nearPixelScaleChanged)
+  Q_PROPERTY(
+      double nearPixelScale READ GetNearPixelScale WRITE SetNearPixelScale NOTIFY nearPixelScaleChanged)
   Q_PROPERTY(double farPixelScale READ GetFarPixelScale WRITE SetFarPixelScale NOTIFY farPixelScaleChanged)
   Q_PROPERTY(double microMeterToMicroRadianDivideFactor READ GetMicroMeterToMicroRadianDivideFactor WRITE
                  SetMicroMeterToMicroRadianDivideFactor NOTIFY microMeterToMicroRadianDivideFactorChanged)
-  Q_PROPERTY(bool cameraPtpEnabled READ GetCameraPtpEnabled WRITE SetCameraPtpEnabled NOTIFY
-                 cameraPtpEnabledChanged)
+  Q_PROPERTY(
+      bool cameraPtpEnabled READ GetCameraPtpEnabled WRITE SetCameraPtpEnabled NOTIFY cameraPtpEnabledChanged)
   // TimeRange of the statistics window of both live models; the write runs
   // the model job.
   Q_PROPERTY(int modelTimeRangeIndex READ GetModelTimeRangeIndex WRITE SetModelTimeRangeIndex NOTIFY
@@ -136,8 +152,8 @@ class Backend : public QObject {
   // and far step counts.
   Q_PROPERTY(double autoAlignErrorScaling READ GetAutoAlignErrorScaling WRITE SetAutoAlignErrorScaling NOTIFY
                  autoAlignErrorScalingChanged)
-  Q_PROPERTY(double autoAlignNearStepScaling READ GetAutoAlignNearStepScaling WRITE SetAutoAlignNearStepScaling
-                 NOTIFY autoAlignNearStepScalingChanged)
+  Q_PROPERTY(double autoAlignNearStepScaling READ GetAutoAlignNearStepScaling WRITE
+                 SetAutoAlignNearStepScaling NOTIFY autoAlignNearStepScalingChanged)
   Q_PROPERTY(double autoAlignFarStepScaling READ GetAutoAlignFarStepScaling WRITE SetAutoAlignFarStepScaling
                  NOTIFY autoAlignFarStepScalingChanged)
   // The history-view range and its row counts per field.
@@ -145,8 +161,10 @@ class Backend : public QObject {
                  historyViewStartTimeChanged)
   Q_PROPERTY(QDateTime historyViewEndTime READ GetHistoryViewEndTime WRITE SetHistoryViewEndTime NOTIFY
                  historyViewEndTimeChanged)
-  Q_PROPERTY(int historyViewNearDataCount READ GetHistoryViewNearDataCount NOTIFY historyViewNearDataCountChanged)
-  Q_PROPERTY(int historyViewFarDataCount READ GetHistoryViewFarDataCount NOTIFY historyViewFarDataCountChanged)
+  Q_PROPERTY(
+      int historyViewNearDataCount READ GetHistoryViewNearDataCount NOTIFY historyViewNearDataCountChanged)
+  Q_PROPERTY(
+      int historyViewFarDataCount READ GetHistoryViewFarDataCount NOTIFY historyViewFarDataCountChanged)
   // The gain matrix: row r gives the steps of mount axis r (nx, ny, fx, fy),
   // column c weighs error c (near x, near y, far x, far y).
   Q_PROPERTY(double k11 READ GetK11 WRITE SetK11 NOTIFY kConstantChanged)
@@ -272,9 +290,13 @@ class Backend : public QObject {
   QStringList GetDatabaseAlignHistoryNearMountHList() const { return align_lists_.near_mount_h; }
   QStringList GetDatabaseAlignHistoryFarMountVList() const { return align_lists_.far_mount_v; }
   QStringList GetDatabaseAlignHistoryFarMountHList() const { return align_lists_.far_mount_h; }
-  QStringList GetDatabaseAlignHistoryNearLeftIsNegativeList() const { return align_lists_.near_left_is_negative; }
+  QStringList GetDatabaseAlignHistoryNearLeftIsNegativeList() const {
+    return align_lists_.near_left_is_negative;
+  }
   QStringList GetDatabaseAlignHistoryNearUpIsNegativeList() const { return align_lists_.near_up_is_negative; }
-  QStringList GetDatabaseAlignHistoryFarLeftIsNegativeList() const { return align_lists_.far_left_is_negative; }
+  QStringList GetDatabaseAlignHistoryFarLeftIsNegativeList() const {
+    return align_lists_.far_left_is_negative;
+  }
   QStringList GetDatabaseAlignHistoryFarUpIsNegativeList() const { return align_lists_.far_up_is_negative; }
   QStringList GetDatabaseStreamingStartTimeList() const { return streaming_lists_.start_time; }
   QStringList GetDatabaseStreamingEndTimeList() const { return streaming_lists_.end_time; }

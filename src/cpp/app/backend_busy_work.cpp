@@ -43,7 +43,8 @@ void Backend::__StartBusyWork(std::function<void()> job, std::function<void()> i
   // The second announcement comes once the thread has finished, on the GUI
   // thread; the flag is already false by then.
   connect(
-      thread.get(), &QThread::finished, this, [this] { emit busyWorkRunningChanged(); }, Qt::QueuedConnection);
+      thread.get(), &QThread::finished, this, [this] { emit busyWorkRunningChanged(); },
+      Qt::QueuedConnection);
   busy_work_thread_ = std::move(thread);
   busy_work_thread_->start(QThread::InheritPriority);
 }
@@ -128,7 +129,8 @@ void Backend::SwitchAppToAutoAlignHistoryViewer() {
   qInfo() << "Switch app to auto align history viewer mode";
   emit startBusyWork(QStringLiteral("Prepare data..."));
   if (IsAutoAligning()) {
-    qCritical() << "Backend::SwitchAppToAutoAlignHistoryViewer failed: Unable to switch while auto-aligning mode.";
+    qCritical()
+        << "Backend::SwitchAppToAutoAlignHistoryViewer failed: Unable to switch while auto-aligning mode.";
     // Refused: the busy state ends, and says the switch did not happen.
     emit endBusyWork(false, QStringLiteral("Done"));
     return;
@@ -143,7 +145,8 @@ void Backend::SwitchAppToAutoAlignHistoryViewer() {
 
 void Backend::SetModelTimeRangeIndex(int index) {
   if (index == model_time_range_index_) return;
-  if (index < zandel_sdk::BeamDataModel::TIMERANGE_LAST30SECS || index > zandel_sdk::BeamDataModel::TIMERANGE_ALL) {
+  if (index < zandel_sdk::BeamDataModel::TIMERANGE_LAST30SECS ||
+      index > zandel_sdk::BeamDataModel::TIMERANGE_ALL) {
     qCritical() << "Backend::SetModelTimeRangeIndex error: no such time range" << index;
     return;
   }

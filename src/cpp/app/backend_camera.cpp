@@ -46,7 +46,8 @@ QStringList Backend::GetAvailableCameraSerialNumber(int index) {
   QStringList keys;
   for (const auto &info : camera_system_->GetDeviceInfos()) {
     bool used = false;
-    for (int i = 0; i < 2; ++i) used = used || (cameras_[i]->connected() && __CameraSerial(i) == info.serial_number);
+    for (int i = 0; i < 2; ++i)
+      used = used || (cameras_[i]->connected() && __CameraSerial(i) == info.serial_number);
     if (used) continue;
     const std::string key = camera_names::DeviceKey(info);
     if ((index == 0 || index == 1) && !camera_names::IsNearOrFarName(index, key)) continue;
@@ -114,20 +115,23 @@ bool Backend::ConnectCamera(QString serial_number, int index, bool registering) 
 }
 
 bool Backend::ConnectFieldCameras() {
-  const camera_names::FieldCandidates c = camera_names::ChooseFieldCandidates(camera_system_->GetDeviceInfos());
+  const camera_names::FieldCandidates c =
+      camera_names::ChooseFieldCandidates(camera_system_->GetDeviceInfos());
   bool near_ok = false;
   bool far_ok = false;
   if (c.near_count == 1) near_ok = ConnectCamera(Text(c.near_name), 1, true);
   if (c.far_count == 1) far_ok = ConnectCamera(Text(c.far_name), 2, true);
   if (c.near_count > 1) {
-    qCritical() << " > Unable to connect near field camera since multiple systems are detected in same network.";
+    qCritical()
+        << " > Unable to connect near field camera since multiple systems are detected in same network.";
   } else if (c.near_count == 0) {
     qCritical() << " > Unable to find near field camera. Check physical connection.";
   } else if (!near_ok) {
     qCritical() << " > Unable to connect near field camera.";
   }
   if (c.far_count > 1) {
-    qCritical() << " > Unable to connect far field camera since multiple systems are detected in same network.";
+    qCritical()
+        << " > Unable to connect far field camera since multiple systems are detected in same network.";
   } else if (c.far_count == 0) {
     qCritical() << " > Unable to find far field camera. Check physical connection.";
   } else if (!far_ok) {
@@ -272,8 +276,9 @@ void Backend::SetUserTrigger(bool on) {
 
 void Backend::SetTriggerSource(int source) {
   using C = zandel_sdk::LucidCamera;
-  if (source != C::TRIGGERSOURCE_SOFTWARE && source != C::TRIGGERSOURCE_LINE0 && source != C::TRIGGERSOURCE_LINE2 &&
-      source != C::TRIGGERSOURCE_LINE3 && source != C::TRIGGERSOURCE_ACTION0) {
+  if (source != C::TRIGGERSOURCE_SOFTWARE && source != C::TRIGGERSOURCE_LINE0 &&
+      source != C::TRIGGERSOURCE_LINE2 && source != C::TRIGGERSOURCE_LINE3 &&
+      source != C::TRIGGERSOURCE_ACTION0) {
     return;
   }
   for (const auto &camera : cameras_) {
@@ -339,7 +344,8 @@ void Backend::StartCameraStreaming() {
     const QString far_status = far_camera.GetPtpStatus();
     if (near_status == QLatin1String("Master") && far_status == QLatin1String("Master")) {
       const QString text = QStringLiteral(
-          "Unable to stream with PTP since the cameras are connected to independent network. Please disable PTP.");
+          "Unable to stream with PTP since the cameras are connected to independent network. Please disable "
+          "PTP.");
       qInfo().noquote() << " > " + text;
       emit errorMessageInvoked(text, false, false);
       return;
@@ -351,7 +357,8 @@ void Backend::StartCameraStreaming() {
              s == QLatin1String("Uncalibrated");
     };
     if (unsettled(near_status) || unsettled(far_status)) {
-      const QString text = QStringLiteral("PTP settings are not yet complete. Please try again in a few seconds.");
+      const QString text =
+          QStringLiteral("PTP settings are not yet complete. Please try again in a few seconds.");
       qInfo().noquote() << " > " + text;
       emit errorMessageInvoked(text, false, false);
       return;
@@ -408,6 +415,6 @@ void Backend::OnCameraDeviceLost(int index, QString message) {
   if (IsAutoAligning()) StopAutoAligning();
   StopCameraStreaming();
   __DisconnectCameraDevice(index);
-  emit errorMessageInvoked(QStringLiteral("Communication with the camera has failed. Check the connections."), false,
-                           false);
+  emit errorMessageInvoked(QStringLiteral("Communication with the camera has failed. Check the connections."),
+                           false, false);
 }

@@ -30,7 +30,8 @@ void Backend::ReloadAlignHistoryList() {
     __SetAlignLists(std::move(lists));
   } else {
     // QML reads the lists on the GUI thread: they are replaced there.
-    QMetaObject::invokeMethod(this, [this, lists] { __SetAlignLists(lists); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, lists] { __SetAlignLists(lists); }, Qt::QueuedConnection);
   }
 }
 
@@ -39,14 +40,17 @@ void Backend::ReloadStreamingHistoryList() {
   if (QThread::currentThread() == thread()) {
     __SetStreamingLists(std::move(lists));
   } else {
-    QMetaObject::invokeMethod(this, [this, lists] { __SetStreamingLists(lists); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, lists] { __SetStreamingLists(lists); }, Qt::QueuedConnection);
   }
 }
 
 double Backend::GetDatabaseFilledSizeRatio() { return history_storage_.GetDatabaseFilledSizeRatio(); }
 double Backend::GetDatabaseMaximumSizeBytes() { return history_storage_.GetDatabaseMaximumSizeBytes(); }
 double Backend::GetDatabaseCurrentBytes() { return history_storage_.GetDatabaseCurrentBytes(); }
-bool Backend::SetDatabaseMaximumSizeBytes(double bytes) { return history_storage_.SetDatabaseMaximumSizeBytes(bytes); }
+bool Backend::SetDatabaseMaximumSizeBytes(double bytes) {
+  return history_storage_.SetDatabaseMaximumSizeBytes(bytes);
+}
 QDateTime Backend::GetFirstRecordedTime() { return history_storage_.GetFirstRecordedTime(); }
 QDateTime Backend::GetLastRecordedTime() { return history_storage_.GetLastRecordedTime(); }
 
@@ -54,8 +58,8 @@ void Backend::__AfterRemoval(const HistoryRemoval &removal) {
   if (!removal.done) return;
   __SetAlignLists(removal.align);
   __SetStreamingLists(removal.streaming);
-  qInfo() << "Remove history: longest database lock hold" << removal.longest_lock_hold.count() / 1000000.0 << "ms in"
-          << removal.lock_holds << "holds";
+  qInfo() << "Remove history: longest database lock hold" << removal.longest_lock_hold.count() / 1000000.0
+          << "ms in" << removal.lock_holds << "holds";
   QDateTime start, end;
   {
     std::lock_guard<std::mutex> lock(history_view_mutex_);
@@ -136,7 +140,9 @@ void Backend::__StartCountJob() {
     end = history_view_end_;
   }
   // The job counts the range as it was when it was asked for.
-  const auto count = [this, start, end] { __EmitCountChanges(history_storage_.UpdateHistoryViewDataCount(start, end)); };
+  const auto count = [this, start, end] {
+    __EmitCountChanges(history_storage_.UpdateHistoryViewDataCount(start, end));
+  };
   __StartBusyWork(
       [this, count] {
         emit busyWorkRunningChanged();

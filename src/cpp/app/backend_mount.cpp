@@ -102,7 +102,8 @@ bool Backend::SetMountAmplitude(int amplitude) {
 }
 
 void Backend::UpdateComPortNames() {
-  QStringList rows{QStringLiteral("Click here to select Mirror-Mount port..."), QStringLiteral("Auto Connect")};
+  QStringList rows{QStringLiteral("Click here to select Mirror-Mount port..."),
+                   QStringLiteral("Auto Connect")};
   rows << MountController::GetAvailableComPortNames();
   com_port_names_->setStringList(rows);
   qDebug() << "Backend::UpdateComPortNames - " << rows;

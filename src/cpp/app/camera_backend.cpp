@@ -24,4 +24,3 @@ std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &back
   if (backend == "gige") return std::make_shared<zandel_sdk::AravisCameraLayer>();
   return std::make_shared<bench::BenchCameraLayer>(options);
 }
-

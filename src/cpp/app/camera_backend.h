@@ -19,4 +19,3 @@ std::string SelectedCameraBackend(const std::string &setting = {});
 // the mount emulator's counters with SetCounterSource.
 std::shared_ptr<zandel_sdk::CameraLayer> OpenCameraLayer(const std::string &backend,
                                                          const bench::BenchOptions &options = {});
-

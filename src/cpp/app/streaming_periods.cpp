@@ -11,8 +11,9 @@
 bool StreamingPeriods::Open(int64_t start_ms) {
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  q->prepare(QStringLiteral("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
-                            "VALUES (:start_time, 0, 0, 0)"));
+  q->prepare(
+      QStringLiteral("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
+                     "VALUES (:start_time, 0, 0, 0)"));
   q->bindValue(QStringLiteral(":start_time"), static_cast<qlonglong>(start_ms));
   if (!q->exec()) {
     qCritical().noquote() << "StreamingPeriods::Open error:" << q->lastError().text();
@@ -24,7 +25,8 @@ bool StreamingPeriods::Open(int64_t start_ms) {
 bool StreamingPeriods::CloseNewestOpen(int64_t end_ms) {
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  if (!q->exec(QStringLiteral("SELECT id, start_time, end_time FROM streaming_time ORDER BY id DESC LIMIT 1")) ||
+  if (!q->exec(
+          QStringLiteral("SELECT id, start_time, end_time FROM streaming_time ORDER BY id DESC LIMIT 1")) ||
       !q->next()) {
     return false;
   }
@@ -35,11 +37,11 @@ bool StreamingPeriods::CloseNewestOpen(int64_t end_ms) {
   // A clock set back since the start would give a period that ends before it
   // begins, which no removal could ever match: it ends at its start then.
   const qlonglong close_at = std::max<qlonglong>(end_ms, start);
-  q->prepare(QStringLiteral(
-      "UPDATE streaming_time SET end_time = :end_time, "
-      "near_count = (SELECT COUNT(*) FROM near WHERE near.time BETWEEN :start_a AND :end_a), "
-      "far_count = (SELECT COUNT(*) FROM far WHERE far.time BETWEEN :start_b AND :end_b) "
-      "WHERE id = :id"));
+  q->prepare(
+      QStringLiteral("UPDATE streaming_time SET end_time = :end_time, "
+                     "near_count = (SELECT COUNT(*) FROM near WHERE near.time BETWEEN :start_a AND :end_a), "
+                     "far_count = (SELECT COUNT(*) FROM far WHERE far.time BETWEEN :start_b AND :end_b) "
+                     "WHERE id = :id"));
   q->bindValue(QStringLiteral(":end_time"), close_at);
   q->bindValue(QStringLiteral(":start_a"), start);
   q->bindValue(QStringLiteral(":end_a"), close_at);
@@ -56,6 +58,6 @@ bool StreamingPeriods::CloseNewestOpen(int64_t end_ms) {
 bool StreamingPeriods::NewestIsOpen() {
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  return q->exec(QStringLiteral("SELECT end_time FROM streaming_time ORDER BY id DESC LIMIT 1")) && q->next() &&
-         q->value(0).toLongLong() == 0;
+  return q->exec(QStringLiteral("SELECT end_time FROM streaming_time ORDER BY id DESC LIMIT 1")) &&
+         q->next() && q->value(0).toLongLong() == 0;
 }

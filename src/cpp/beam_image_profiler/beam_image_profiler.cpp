@@ -1,11 +1,11 @@
 #include "beam_image_profiler.h"
 
+#include <QtQml/qqml.h>
+
+#include <QDebug>
 #include <chrono>
 #include <cmath>
 #include <mutex>
-
-#include <QDebug>
-#include <QtQml/qqml.h>
 
 namespace zandel_sdk {
 namespace {
@@ -81,7 +81,8 @@ ProfilingSettings BeamImageProfiler::__SnapshotSettings() const {
 
 void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain, int format) {
   if (image.empty()) {
-    if (__ShouldLog(last_empty_log_ms_)) qCritical() << "BeamImageProfiler::SetRawImage error: Image is empty";
+    if (__ShouldLog(last_empty_log_ms_))
+      qCritical() << "BeamImageProfiler::SetRawImage error: Image is empty";
     return;
   }
   if (format == 0 || format == 1) {
@@ -95,7 +96,8 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
   // Only 8-bit frames are profiled: the moment sums, windows and power
   // figures are 8-bit computations, and the cameras deliver 8-bit frames.
   if (format != 0) {
-    if (__ShouldLog(last_depth_log_ms_)) qCritical() << "BeamImageProfiler::SetRawImage error: Unsupported image depth";
+    if (__ShouldLog(last_depth_log_ms_))
+      qCritical() << "BeamImageProfiler::SetRawImage error: Unsupported image depth";
     return;
   }
 
@@ -171,7 +173,9 @@ bool BeamImageProfiler::__ShouldLog(int64_t &last_ms) {
 void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain) {
   SetRawImage(std::move(image), exposure, gain, 0);
 }
-void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure) { SetRawImage(std::move(image), exposure, 0, 0); }
+void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure) {
+  SetRawImage(std::move(image), exposure, 0, 0);
+}
 void BeamImageProfiler::SetRawImage(cv::Mat image) { SetRawImage(std::move(image), 0, 0, 0); }
 
 void BeamImageProfiler::__UpdateFrameRate() {
@@ -258,7 +262,9 @@ bool BeamImageProfiler::dbSetTargetTable(QString table_name, bool insert_db) {
   return opened;
 }
 
-bool BeamImageProfiler::dbSetTargetTable(QString table_name) { return dbSetTargetTable(std::move(table_name), true); }
+bool BeamImageProfiler::dbSetTargetTable(QString table_name) {
+  return dbSetTargetTable(std::move(table_name), true);
+}
 
 QString BeamImageProfiler::dbGetTargetTableName() {
   std::lock_guard<std::mutex> guard(table_lock_);

@@ -18,16 +18,14 @@
 // - frameProcessed, profileReady, recordingEnabled and insertDb are atomic:
 //   the acquisition thread sets the first two; the alignment loop and the
 //   brightness optimisation consume them and toggle recordingEnabled.
+#include <QObject>
+#include <QSqlError>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <QObject>
-#include <QSqlError>
-#include <QString>
-
 #include <opencv2/core.hpp>
 
 #include "beam_data_metatypes.h"
@@ -44,7 +42,8 @@ class BeamImageProfiler : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::shared_ptr<MetaImage> image READ GetRecentMetaImage NOTIFY imageChanged)
   Q_PROPERTY(double clipLevel READ GetClipLevel WRITE SetClipLevel NOTIFY clipLevelChanged)
-  Q_PROPERTY(double sensorThreshold READ GetSensorThreshold WRITE SetSensorThreshold NOTIFY sensorThresholdChanged)
+  Q_PROPERTY(
+      double sensorThreshold READ GetSensorThreshold WRITE SetSensorThreshold NOTIFY sensorThresholdChanged)
   Q_PROPERTY(bool firstOrderMomentOnly READ GetFirstOrderMomentOnly WRITE SetFirstOrderMomentOnly NOTIFY
                  firstOrderMomentOnlyChanged)
   Q_PROPERTY(zandel_sdk::BeamDataModel *model READ GetCurrentModel WRITE SetModel NOTIFY modelChanged)
@@ -65,9 +64,10 @@ class BeamImageProfiler : public QObject {
                  NOTIFY backgroundRemovalFactorChanged)
   Q_PROPERTY(int medianFilterKernelSize READ GetMedianFilterKernelSize WRITE SetMedianFilterKernelSize NOTIFY
                  medianFilterKernelSizeChanged)
-  Q_PROPERTY(bool thresholdEnabled READ GetThresholdEnabled WRITE SetThresholdEnabled NOTIFY thresholdEnabledChanged)
-  Q_PROPERTY(double thresholdGaussianSigma READ GetThresholdGaussianSigma WRITE SetThresholdGaussianSigma NOTIFY
-                 thresholdGaussianSigmaChanged)
+  Q_PROPERTY(
+      bool thresholdEnabled READ GetThresholdEnabled WRITE SetThresholdEnabled NOTIFY thresholdEnabledChanged)
+  Q_PROPERTY(double thresholdGaussianSigma READ GetThresholdGaussianSigma WRITE SetThresholdGaussianSigma
+                 NOTIFY thresholdGaussianSigmaChanged)
 
  public:
   // Wall-clock and monotonic time in ms; tests give their own.

@@ -50,7 +50,8 @@ struct Iteration {
 cv::Point2d BeamProfileCalculator::Centroid(const cv::Mat &img8) {
   const MomentSums s = ComputeMomentSums(img8);
   if (s.s == 0) return {-1, -1};
-  return {static_cast<double>(s.sx) / static_cast<double>(s.s), static_cast<double>(s.sy) / static_cast<double>(s.s)};
+  return {static_cast<double>(s.sx) / static_cast<double>(s.s),
+          static_cast<double>(s.sy) / static_cast<double>(s.s)};
 }
 
 CentralMoments BeamProfileCalculator::Moments(const MomentSums &s) {
@@ -89,8 +90,8 @@ BeamWidths BeamProfileCalculator::Widths(const CentralMoments &m) {
   return w;
 }
 
-bool BeamProfileCalculator::AxisProfiles(const cv::Mat &img8, const cv::Point2d &p, std::vector<double> &horizontal,
-                                         std::vector<double> &vertical) {
+bool BeamProfileCalculator::AxisProfiles(const cv::Mat &img8, const cv::Point2d &p,
+                                         std::vector<double> &horizontal, std::vector<double> &vertical) {
   const double xr = std::nearbyint(p.x);
   const double yr = std::nearbyint(p.y);
   if (xr < 0 || yr < 0 || xr >= img8.cols || yr >= img8.rows) return false;
@@ -125,7 +126,8 @@ int BeamProfileCalculator::WidthAtLevel(const std::vector<double> &p, int index,
   return right - left;
 }
 
-void BeamProfileCalculator::PowerDensityFigures(const Histogram256 &hist, double c, std::vector<double> &data) {
+void BeamProfileCalculator::PowerDensityFigures(const Histogram256 &hist, double c,
+                                                std::vector<double> &data) {
   int64_t weighted = 0;       // sum of v
   int64_t n = 0;              // pixels with p >= c
   int64_t clip_weighted = 0;  // sum of v over those

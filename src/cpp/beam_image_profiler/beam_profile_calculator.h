@@ -5,9 +5,8 @@
 // power-density figures. Works in image pixel coordinates (x = column to the
 // right, y = row down, pixel centres at integer positions). Plain values in,
 // values out; used by one thread at a time (the profiler's acquisition thread).
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "impl/image_sums.h"
 #include "meta_image.h"

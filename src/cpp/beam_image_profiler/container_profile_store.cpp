@@ -6,14 +6,19 @@ namespace {
 class ContainerProfileStore final : public ProfileStore {
  public:
   bool CreateDataTable(const QString &table) override { return BeamDataContainer::CreateDataTable(table); }
-  BeamDataModel *GetDataModel(const QString &table) override { return BeamDataContainer::GetDataModel(table); }
-  bool Insert(std::shared_ptr<MetaImage> result, const QString &table, bool store, QSqlError *error) override {
+  BeamDataModel *GetDataModel(const QString &table) override {
+    return BeamDataContainer::GetDataModel(table);
+  }
+  bool Insert(std::shared_ptr<MetaImage> result, const QString &table, bool store,
+              QSqlError *error) override {
     return BeamDataContainer::Insert(std::move(result), table, store, error);
   }
   void DropTable(const QString &table) override { BeamDataContainer::DropTable(table); }
 };
 }  // namespace
 
-std::shared_ptr<ProfileStore> MakeContainerProfileStore() { return std::make_shared<ContainerProfileStore>(); }
+std::shared_ptr<ProfileStore> MakeContainerProfileStore() {
+  return std::make_shared<ContainerProfileStore>();
+}
 
 }  // namespace zandel_sdk

@@ -2,10 +2,9 @@
 // Where a profiler's completed profiles go: the table's live model and its
 // database rows. The application uses the process-wide container
 // (ContainerProfileStore); tests may give their own.
-#include <memory>
-
 #include <QSqlError>
 #include <QString>
+#include <memory>
 
 #include "meta_image.h"
 
@@ -21,7 +20,8 @@ class ProfileStore {
   virtual BeamDataModel *GetDataModel(const QString &table) = 0;
   // Appends to the table's model and, with `store`, inserts the row.
   // Acquisition thread; false fills `error`.
-  virtual bool Insert(std::shared_ptr<MetaImage> result, const QString &table, bool store, QSqlError *error) = 0;
+  virtual bool Insert(std::shared_ptr<MetaImage> result, const QString &table, bool store,
+                      QSqlError *error) = 0;
   // Drops the table and deletes its model. GUI thread.
   virtual void DropTable(const QString &table) = 0;
 };

@@ -3,12 +3,14 @@
 #include <chrono>
 
 int64_t SteadyAlignmentClock::WallMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
 double SteadyAlignmentClock::SteadyMs() const {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 bool SteadyAlignmentClock::WaitFor(RunStopRequest &stop, double ms) {

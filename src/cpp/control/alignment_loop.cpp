@@ -25,7 +25,8 @@ std::string FieldList(bool near_flag, bool far_flag) {
 
 PointingErrors ErrorsOf(const zandel_sdk::MetaImage &near_result, const zandel_sdk::MetaImage &far_result) {
   auto value = [](const zandel_sdk::MetaImage &r, int index) {
-    return static_cast<size_t>(index) < r.data.size() ? r.data[index] : std::numeric_limits<double>::quiet_NaN();
+    return static_cast<size_t>(index) < r.data.size() ? r.data[index]
+                                                      : std::numeric_limits<double>::quiet_NaN();
   };
   PointingErrors e;
   e.near_x = value(near_result, zandel_sdk::INDEX_ERROR_X);
@@ -109,7 +110,8 @@ bool AlignmentLoop::Start(const StartContext &context) {
 
   const int policy = settings_.AutoAlignPolicy();
   const double camera_hz = settings_.CameraHz();
-  qInfo().noquote() << (QString("\nStart auto-aligning \n policy=") + (policy != NO_MOVE ? "Move" : "No Move") +
+  qInfo().noquote() << (QString("\nStart auto-aligning \n policy=") +
+                        (policy != NO_MOVE ? "Move" : "No Move") +
                         " \n align_with_user_trigger_=" + (context.user_trigger ? "true" : "false") +
                         " \n align_trigger_activation_=" + QString::number(context.trigger_source) +
                         " \n near_error_boundary_=" + QString::number(settings_.NearMarginOfError()) +
@@ -332,10 +334,12 @@ AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &r
   if (params.policy == MOVE_BOTH_AXES) {
     report.law = ComputeAlignmentSteps(params, report.errors);
     if (report.law.rejected) {
-      qCritical().noquote() << QString("AlignmentLoop::Cycle error: %1 step count %2 is not a usable int; no move "
-                                       "this cycle")
-                                   .arg(QLatin1String(kAxisNames[report.law.rejected_axis]))
-                                   .arg(report.law.rejected_value);
+      qCritical().noquote()
+          << QString(
+                 "AlignmentLoop::Cycle error: %1 step count %2 is not a usable int; no move "
+                 "this cycle")
+                 .arg(QLatin1String(kAxisNames[report.law.rejected_axis]))
+                 .arg(report.law.rejected_value);
     }
     report.moved = true;
     report.move_succeeded = devices_.mount->SteppingAll(report.law.steps, kSteppingTimeoutMs);
@@ -344,7 +348,8 @@ AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &r
     if (!report.move_succeeded) {
       // Moves already sent may still run: stop them, so later moves do not
       // pile up on moving axes and the counters keep their meaning.
-      for (int a = MOUNT_AXIS_NX; a <= MOUNT_AXIS_FY; ++a) devices_.mount->StopAxis(static_cast<MountAxis>(a));
+      for (int a = MOUNT_AXIS_NX; a <= MOUNT_AXIS_FY; ++a)
+        devices_.mount->StopAxis(static_cast<MountAxis>(a));
       throw MirrorMountTimeout("Failed to control mirror mount.");
     }
   }
@@ -395,7 +400,8 @@ AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double c
       if (!connected[0] || !connected[1])
         throw CameraTimeout("Camera connection lost: " + FieldList(!connected[0], !connected[1]));
       const bool lost[2] = {run.beam_lost[0].load(), run.beam_lost[1].load()};
-      if (lost[0] || lost[1]) throw BeamNotFoundException("Beam had been disappeared: " + FieldList(lost[0], lost[1]));
+      if (lost[0] || lost[1])
+        throw BeamNotFoundException("Beam had been disappeared: " + FieldList(lost[0], lost[1]));
       // Keep waiting only while every field still owing a profile is
       // processing frames; a stalled field is reported, not waited for.
       bool alive = true;

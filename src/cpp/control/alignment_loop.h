@@ -69,10 +69,10 @@ class AlignmentLoop : public QObject {
 
   // Values of the application that only the start log line reports.
   struct StartContext {
-    bool user_trigger = false;         // userTrigger
-    int trigger_source = 1;            // triggerSource
-    int profiling_average_count = 1;   // profilingAverageCount
-    bool camera_ptp_enabled = false;   // cameraPtpEnabled
+    bool user_trigger = false;        // userTrigger
+    int trigger_source = 1;           // triggerSource
+    int profiling_average_count = 1;  // profilingAverageCount
+    bool camera_ptp_enabled = false;  // cameraPtpEnabled
   };
 
   // The time limit handed to SteppingAll.

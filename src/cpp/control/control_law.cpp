@@ -9,7 +9,9 @@ constexpr double kIntMin = static_cast<double>(std::numeric_limits<int>::min());
 constexpr double kIntMax = static_cast<double>(std::numeric_limits<int>::max());
 
 // An already integral value that an int can hold.
-bool FitsInt(double integral) { return std::isfinite(integral) && integral >= kIntMin && integral <= kIntMax; }
+bool FitsInt(double integral) {
+  return std::isfinite(integral) && integral >= kIntMin && integral <= kIntMax;
+}
 
 double DeadZoned(double error, int margin, double scaling) {
   // NaN fails the comparison and travels on; the row check catches it.
@@ -32,7 +34,8 @@ ControlLawResult ComputeAlignmentSteps(const ControlLawParameters &params, const
 
   std::array<int, 4> steps{};
   for (int r = 0; r < 4; ++r) {
-    const double sum = params.k[r][0] * e[0] + params.k[r][1] * e[1] + params.k[r][2] * e[2] + params.k[r][3] * e[3];
+    const double sum =
+        params.k[r][0] * e[0] + params.k[r][1] * e[1] + params.k[r][2] * e[2] + params.k[r][3] * e[3];
     const double u = std::floor(sum);
     if (!FitsInt(u)) {
       result.rejected = true;
@@ -64,7 +67,9 @@ CycleRate UpdateCycleRate(double previous_mean_hz, int n, double cycle_ms) {
 }
 
 namespace {
-double EffectiveHz(double camera_hz) { return (std::isfinite(camera_hz) && camera_hz >= 1.0) ? camera_hz : 1.0; }
+double EffectiveHz(double camera_hz) {
+  return (std::isfinite(camera_hz) && camera_hz >= 1.0) ? camera_hz : 1.0;
+}
 }  // namespace
 
 int CycleSleepMs(double camera_hz) { return static_cast<int>(std::lround(1000.0 / EffectiveHz(camera_hz))); }

@@ -44,7 +44,8 @@ int ControlSettings::AutoAlignPolicy() const {
 
 bool ControlSettings::SetAutoAlignPolicy(int policy) {
   if (policy != NO_MOVE && policy != MOVE_BOTH_AXES) {
-    qCritical().noquote() << QString("ControlSettings::SetAutoAlignPolicy error: unknown policy %1").arg(policy);
+    qCritical().noquote()
+        << QString("ControlSettings::SetAutoAlignPolicy error: unknown policy %1").arg(policy);
     return false;
   }
   if (!__Store(&Values::policy, policy)) return false;
@@ -59,7 +60,8 @@ int ControlSettings::NearMarginOfError() const {
 
 bool ControlSettings::SetNearMarginOfError(int margin) {
   if (margin < 0) {
-    qCritical().noquote() << QString("ControlSettings::SetNearMarginOfError error: negative dead zone %1").arg(margin);
+    qCritical().noquote()
+        << QString("ControlSettings::SetNearMarginOfError error: negative dead zone %1").arg(margin);
     return false;
   }
   if (!__Store(&Values::near_margin, margin)) return false;
@@ -74,7 +76,8 @@ int ControlSettings::FarMarginOfError() const {
 
 bool ControlSettings::SetFarMarginOfError(int margin) {
   if (margin < 0) {
-    qCritical().noquote() << QString("ControlSettings::SetFarMarginOfError error: negative dead zone %1").arg(margin);
+    qCritical().noquote()
+        << QString("ControlSettings::SetFarMarginOfError error: negative dead zone %1").arg(margin);
     return false;
   }
   if (!__Store(&Values::far_margin, margin)) return false;
@@ -126,7 +129,8 @@ double ControlSettings::K(int row, int col) const {
 
 bool ControlSettings::SetK(int row, int col, double value) {
   if (row < 0 || row > 3 || col < 0 || col > 3) {
-    qCritical().noquote() << QString("ControlSettings::SetK error: no matrix entry k%1%2").arg(row + 1).arg(col + 1);
+    qCritical().noquote()
+        << QString("ControlSettings::SetK error: no matrix entry k%1%2").arg(row + 1).arg(col + 1);
     return false;
   }
   if (RefuseNonFinite("SetK", value)) return false;
@@ -237,8 +241,9 @@ int ControlSettings::SetDeviceType(int t, MountAxisMapper *mount) {
       // file): fall back to the settings default rather than keep a zero matrix.
       applied = kDefaultDeviceType;
       variant = FindDeviceType(applied);
-      qCritical().noquote() << QString("ControlSettings::SetDeviceType error: no device type applied yet, using %1")
-                                   .arg(applied);
+      qCritical().noquote()
+          << QString("ControlSettings::SetDeviceType error: no device type applied yet, using %1")
+                 .arg(applied);
     }
   }
   {

@@ -32,18 +32,18 @@
 // empty. The application connects them to its notify signals (the names in
 // the comments).
 struct ControlSettingsNotifiers {
-  std::function<void()> device_type_changed;                    // deviceTypeChanged()
-  std::function<void(int)> auto_align_policy_changed;           // autoAlignPolicyChanged(int policy)
-  std::function<void(int)> near_margin_of_error_changed;        // autoAlignNearMarginOfErrorChanged(int margin)
-  std::function<void(int)> far_margin_of_error_changed;         // autoAlignFarMarginOfErrorChanged(int margin)
-  std::function<void()> error_scaling_changed;                  // autoAlignErrorScalingChanged()
-  std::function<void()> near_step_scaling_changed;              // autoAlignNearStepScalingChanged()
-  std::function<void()> far_step_scaling_changed;               // autoAlignFarStepScalingChanged()
-  std::function<void()> k_constant_changed;                     // kConstantChanged(), once per changed entry
-  std::function<void(double)> near_pixel_scale_changed;         // nearPixelScaleChanged(double factor)
-  std::function<void(double)> far_pixel_scale_changed;          // farPixelScaleChanged(double factor)
-  std::function<void()> micro_meter_to_micro_radian_changed;    // microMeterToMicroRadianDivideFactorChanged()
-  std::function<void(double)> camera_hz_changed;                // cameraHzChanged (the owner decides the argument)
+  std::function<void()> device_type_changed;                  // deviceTypeChanged()
+  std::function<void(int)> auto_align_policy_changed;         // autoAlignPolicyChanged(int policy)
+  std::function<void(int)> near_margin_of_error_changed;      // autoAlignNearMarginOfErrorChanged(int margin)
+  std::function<void(int)> far_margin_of_error_changed;       // autoAlignFarMarginOfErrorChanged(int margin)
+  std::function<void()> error_scaling_changed;                // autoAlignErrorScalingChanged()
+  std::function<void()> near_step_scaling_changed;            // autoAlignNearStepScalingChanged()
+  std::function<void()> far_step_scaling_changed;             // autoAlignFarStepScalingChanged()
+  std::function<void()> k_constant_changed;                   // kConstantChanged(), once per changed entry
+  std::function<void(double)> near_pixel_scale_changed;       // nearPixelScaleChanged(double factor)
+  std::function<void(double)> far_pixel_scale_changed;        // farPixelScaleChanged(double factor)
+  std::function<void()> micro_meter_to_micro_radian_changed;  // microMeterToMicroRadianDivideFactorChanged()
+  std::function<void(double)> camera_hz_changed;  // cameraHzChanged (the owner decides the argument)
 };
 
 class ControlSettings {

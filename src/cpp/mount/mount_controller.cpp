@@ -206,15 +206,18 @@ void MountController::__SetMapping(int logical, Change &&change, Signal changed)
   (this->*changed)();
 }
 
-#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                                     \
-  void MountController::Set##Name##Channel(int v) {                                                  \
-    __SetMapping(idx, [v](AxisConfig &c) { c.channel = v; }, &MountController::name##ChannelChanged); \
-  }                                                                                                  \
-  void MountController::Set##Name##Axis(int v) {                                                     \
-    __SetMapping(idx, [v](AxisConfig &c) { c.axis = v; }, &MountController::name##AxisChanged);       \
-  }                                                                                                  \
-  void MountController::Set##Name##Sign(bool v) {                                                    \
-    __SetMapping(idx, [v](AxisConfig &c) { c.sign = v; }, &MountController::name##SignChanged);       \
+#define ORVANTA_MAPPING_SETTERS(Name, idx, name)                                             \
+  void MountController::Set##Name##Channel(int v) {                                          \
+    __SetMapping(                                                                            \
+        idx, [v](AxisConfig &c) { c.channel = v; }, &MountController::name##ChannelChanged); \
+  }                                                                                          \
+  void MountController::Set##Name##Axis(int v) {                                             \
+    __SetMapping(                                                                            \
+        idx, [v](AxisConfig &c) { c.axis = v; }, &MountController::name##AxisChanged);       \
+  }                                                                                          \
+  void MountController::Set##Name##Sign(bool v) {                                            \
+    __SetMapping(                                                                            \
+        idx, [v](AxisConfig &c) { c.sign = v; }, &MountController::name##SignChanged);       \
   }
 ORVANTA_MAPPING_SETTERS(Nx, kNx, nx)
 ORVANTA_MAPPING_SETTERS(Ny, kNy, ny)

@@ -1,14 +1,14 @@
 #include "fft_lowpass_filter.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
-#include <vector>
-
-#include <fftw3.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
+#include <vector>
 
 namespace zandel_sdk {
 namespace {
@@ -95,10 +95,10 @@ void FftLowpassFilter::__Prepare(int rows, int cols) {
     fftwf_plan_with_nthreads(threads_ready ? threads : 1);
     fftwf_set_timelimit(kPlanningSeconds);
     // Measuring overwrites the buffers; they are filled afterwards.
-    p->forward = fftwf_plan_dft_r2c_2d(p->padded_rows, p->padded_cols, p->real_in.get(),
-                                       p->spectrum.get(), FFTW_MEASURE);
-    p->inverse = fftwf_plan_dft_c2r_2d(p->padded_rows, p->padded_cols, p->spectrum.get(),
-                                       p->real_out.get(), FFTW_MEASURE);
+    p->forward = fftwf_plan_dft_r2c_2d(p->padded_rows, p->padded_cols, p->real_in.get(), p->spectrum.get(),
+                                       FFTW_MEASURE);
+    p->inverse = fftwf_plan_dft_c2r_2d(p->padded_rows, p->padded_cols, p->spectrum.get(), p->real_out.get(),
+                                       FFTW_MEASURE);
   }
   if (!p->forward || !p->inverse)
     cv::error(cv::Error::StsError, "no transform plan", "FftLowpass", __FILE__, __LINE__);

@@ -3,7 +3,6 @@
 // on the zero-padded spectrum, then a min-max stretch back to the input's peak.
 #include <cstddef>
 #include <memory>
-
 #include <opencv2/core.hpp>
 
 namespace zandel_sdk {

@@ -2,9 +2,8 @@
 
 #include <cstring>
 #include <mutex>
-#include <vector>
-
 #include <opencv2/core/utility.hpp>
+#include <vector>
 
 namespace zandel_sdk {
 namespace {

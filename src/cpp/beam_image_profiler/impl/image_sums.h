@@ -5,7 +5,6 @@
 // integer sums, which makes the result independent of the thread count.
 #include <array>
 #include <cstdint>
-
 #include <opencv2/core.hpp>
 
 namespace zandel_sdk {

@@ -1,7 +1,6 @@
 #include "noise_reduction.h"
 
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 namespace zandel_sdk {

@@ -1,7 +1,6 @@
 #include "rotated_window.h"
 
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 namespace zandel_sdk {

@@ -15,12 +15,14 @@ const QString kTable = QString::fromLatin1(BeamDataContainer::kAlignInformationT
 
 bool Exec(QSqlQuery *q, const char *what) {
   if (q->exec()) return true;
-  qCritical().noquote() << QString("BeamDataRunRecorder::%1 error: %2").arg(QLatin1String(what), q->lastError().text());
+  qCritical().noquote()
+      << QString("BeamDataRunRecorder::%1 error: %2").arg(QLatin1String(what), q->lastError().text());
   return false;
 }
 
 bool Count(QSqlQuery *q, const char *table, int64_t from_ms, int64_t to_ms, int64_t *out) {
-  q->prepare(QString("SELECT COUNT(*) FROM \"%1\" WHERE time >= :from AND time <= :to").arg(QLatin1String(table)));
+  q->prepare(
+      QString("SELECT COUNT(*) FROM \"%1\" WHERE time >= :from AND time <= :to").arg(QLatin1String(table)));
   q->bindValue(":from", QVariant::fromValue<qlonglong>(from_ms));
   q->bindValue(":to", QVariant::fromValue<qlonglong>(to_ms));
   if (!Exec(q, "CountProfiles") || !q->next()) return false;
@@ -33,11 +35,12 @@ bool Count(QSqlQuery *q, const char *table, int64_t from_ms, int64_t to_ms, int6
 std::optional<int64_t> BeamDataRunRecorder::InsertRun(const AlignRunStartRow &row) {
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  q->prepare(QString("INSERT INTO \"%1\" (start_time, end_time, near_count, far_count, near_v_final_steps, "
-                     "near_h_final_steps, far_v_final_steps, far_h_final_steps, near_left_is_negative, "
-                     "near_up_is_negative, far_left_is_negative, far_up_is_negative) VALUES (:start, :end, 0, 0, "
-                     "0, 0, 0, 0, :nl, :nu, :fl, :fu)")
-                 .arg(kTable));
+  q->prepare(
+      QString("INSERT INTO \"%1\" (start_time, end_time, near_count, far_count, near_v_final_steps, "
+              "near_h_final_steps, far_v_final_steps, far_h_final_steps, near_left_is_negative, "
+              "near_up_is_negative, far_left_is_negative, far_up_is_negative) VALUES (:start, :end, 0, 0, "
+              "0, 0, 0, 0, :nl, :nu, :fl, :fu)")
+          .arg(kTable));
   q->bindValue(":start", QVariant::fromValue<qlonglong>(row.start_time_ms));
   q->bindValue(":end", QVariant::fromValue<qlonglong>(row.start_time_ms));
   q->bindValue(":nl", row.near_left_is_negative ? 1 : 0);
@@ -60,10 +63,13 @@ AlignRunCounts BeamDataRunRecorder::CountProfiles(int64_t from_ms, int64_t to_ms
 
 bool BeamDataRunRecorder::CompleteRun(int64_t run_id, int64_t end_ms, const AlignRunCounts &counts,
                                       const AlignRunFinalSteps &steps) {
-  const std::vector<std::pair<const char *, qlonglong>> columns = {
-      {"end_time", end_ms},           {"near_count", counts.near_count}, {"far_count", counts.far_count},
-      {"near_v_final_steps", steps.near_v}, {"near_h_final_steps", steps.near_h},
-      {"far_v_final_steps", steps.far_v},   {"far_h_final_steps", steps.far_h}};
+  const std::vector<std::pair<const char *, qlonglong>> columns = {{"end_time", end_ms},
+                                                                   {"near_count", counts.near_count},
+                                                                   {"far_count", counts.far_count},
+                                                                   {"near_v_final_steps", steps.near_v},
+                                                                   {"near_h_final_steps", steps.near_h},
+                                                                   {"far_v_final_steps", steps.far_v},
+                                                                   {"far_h_final_steps", steps.far_h}};
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
   bool ok = true;

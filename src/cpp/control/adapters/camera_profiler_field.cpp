@@ -5,7 +5,8 @@
 #include "beam_image_profiler.h"
 #include "lucid_camera.h"
 
-CameraProfilerField::CameraProfilerField(zandel_sdk::LucidCamera &camera, zandel_sdk::BeamImageProfiler &profiler)
+CameraProfilerField::CameraProfilerField(zandel_sdk::LucidCamera &camera,
+                                         zandel_sdk::BeamImageProfiler &profiler)
     : camera_(camera), profiler_(profiler) {
   beam_not_found_ = QObject::connect(
       &profiler_, &zandel_sdk::BeamImageProfiler::beamNotFound, &profiler_,

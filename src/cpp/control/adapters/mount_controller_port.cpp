@@ -6,30 +6,42 @@ bool MountControllerPort::IsConnected() const { return mount_.IsConnected(); }
 
 bool MountControllerPort::InitCumulativeSteps(MountAxis axis) {
   switch (axis) {
-    case MOUNT_AXIS_NX: return mount_.InitCumulativeStepsNx();
-    case MOUNT_AXIS_NY: return mount_.InitCumulativeStepsNy();
-    case MOUNT_AXIS_FX: return mount_.InitCumulativeStepsFx();
-    case MOUNT_AXIS_FY: return mount_.InitCumulativeStepsFy();
+    case MOUNT_AXIS_NX:
+      return mount_.InitCumulativeStepsNx();
+    case MOUNT_AXIS_NY:
+      return mount_.InitCumulativeStepsNy();
+    case MOUNT_AXIS_FX:
+      return mount_.InitCumulativeStepsFx();
+    case MOUNT_AXIS_FY:
+      return mount_.InitCumulativeStepsFy();
   }
   return false;
 }
 
 int MountControllerPort::CumulativeSteps(MountAxis axis) const {
   switch (axis) {
-    case MOUNT_AXIS_NX: return mount_.GetNxCumulativeSteps();
-    case MOUNT_AXIS_NY: return mount_.GetNyCumulativeSteps();
-    case MOUNT_AXIS_FX: return mount_.GetFxCumulativeSteps();
-    case MOUNT_AXIS_FY: return mount_.GetFyCumulativeSteps();
+    case MOUNT_AXIS_NX:
+      return mount_.GetNxCumulativeSteps();
+    case MOUNT_AXIS_NY:
+      return mount_.GetNyCumulativeSteps();
+    case MOUNT_AXIS_FX:
+      return mount_.GetFxCumulativeSteps();
+    case MOUNT_AXIS_FY:
+      return mount_.GetFyCumulativeSteps();
   }
   return 0;
 }
 
 bool MountControllerPort::Sign(MountAxis axis) const {
   switch (axis) {
-    case MOUNT_AXIS_NX: return mount_.GetNxSign();
-    case MOUNT_AXIS_NY: return mount_.GetNySign();
-    case MOUNT_AXIS_FX: return mount_.GetFxSign();
-    case MOUNT_AXIS_FY: return mount_.GetFySign();
+    case MOUNT_AXIS_NX:
+      return mount_.GetNxSign();
+    case MOUNT_AXIS_NY:
+      return mount_.GetNySign();
+    case MOUNT_AXIS_FX:
+      return mount_.GetFxSign();
+    case MOUNT_AXIS_FY:
+      return mount_.GetFySign();
   }
   return false;
 }
@@ -40,10 +52,14 @@ bool MountControllerPort::SteppingAll(const AxisSteps &steps, int timeout_ms) {
 
 bool MountControllerPort::StopAxis(MountAxis axis) {
   switch (axis) {
-    case MOUNT_AXIS_NX: return mount_.StopNx();
-    case MOUNT_AXIS_NY: return mount_.StopNy();
-    case MOUNT_AXIS_FX: return mount_.StopFx();
-    case MOUNT_AXIS_FY: return mount_.StopFy();
+    case MOUNT_AXIS_NX:
+      return mount_.StopNx();
+    case MOUNT_AXIS_NY:
+      return mount_.StopNy();
+    case MOUNT_AXIS_FX:
+      return mount_.StopFx();
+    case MOUNT_AXIS_FY:
+      return mount_.StopFy();
   }
   return false;
 }
