@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the application tests: standard-error capture, files, scripts
-// and child processes. Every test runs in its own process with its own HOME
-// and XDG folders (the common test main).
+// Test helpers for any subsystem: standard-error capture, files, scripts and
+// child processes. Every test runs in its own process with its own HOME and
+// XDG folders (the common test main).
 #include <sys/types.h>
 
 #include <chrono>
