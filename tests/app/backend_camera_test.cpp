@@ -88,7 +88,7 @@ TEST(BackendCameraTest, ConnectionByNameAndBySerialNumberIsRemembered) {
   BackendEnvironment env = FastBenchEnvironment();
   env.bench_options.cameras = {{"NearCam", "BN0001", "Bench", 0, "Master"},
                                {"", "BF0002", "Bench", 1, "Slave"}};
-  auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);
+  auto clock = std::static_pointer_cast<RecordingClock>(env.camera_clock);
   Backend backend(Argc(), Argv(), env);
   EXPECT_EQ(backend.GetAvailableCameraSerialNumber(-1), (QStringList{"NearCam", "BF0002"}));
   EXPECT_EQ(backend.GetAvailableCameraSerialNumber(0), QStringList{"NearCam"});
@@ -163,7 +163,7 @@ TEST(BackendCameraTest, LastConnectedCamerasAreTheFallback) {
     conf.setValue("lastConnectedCam1", "Left");
     conf.setValue("lastConnectedCam2", "Right");
   }
-  auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);
+  auto clock = std::static_pointer_cast<RecordingClock>(env.camera_clock);
   Backend backend(Argc(), Argv(), env);
   EXPECT_TRUE(RunStartUp(backend));
   EXPECT_EQ(backend.GetCamera(0)->GetUserName(), "Left");
@@ -379,7 +379,7 @@ TEST(BackendCameraTest, PtpStreamingWaitsForSettledClocksAndSetsTheDelays) {
 
 TEST(BackendCameraTest, ALostCameraIsHandledOnceAndCanBeReconnected) {
   BackendEnvironment env = FastBenchEnvironment();
-  auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);
+  auto clock = std::static_pointer_cast<RecordingClock>(env.camera_clock);
   Backend backend(Argc(), Argv(), env);
   ASSERT_TRUE(ConnectBoth(backend));
   backend.StartCameraStreaming();
@@ -423,7 +423,7 @@ TEST(BackendCameraTest, ReconnectionReturnsADeviceToTheCameraThatHadItLast) {
 
 TEST(BackendCameraTest, ReconnectionGivesUpAfterThirtySeconds) {
   BackendEnvironment env = FastBenchEnvironment();
-  auto clock = std::static_pointer_cast<VirtualCameraClock>(env.camera_clock);
+  auto clock = std::static_pointer_cast<RecordingClock>(env.camera_clock);
   Backend backend(Argc(), Argv(), env);
   ASSERT_TRUE(ConnectBoth(backend));
   backend.GetBenchCameraLayer()->Camera(1).InjectDeviceLoss();

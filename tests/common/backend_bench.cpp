@@ -11,30 +11,7 @@
 
 namespace app_test {
 
-void VirtualCameraClock::SleepMs(int ms) {
-  now_ms_ += ms;
-  std::function<void(int)> hook;
-  int n = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sleeps_.push_back(ms);
-    n = static_cast<int>(sleeps_.size());
-    hook = on_sleep_;
-  }
-  if (hook) hook(n);
-}
-
-std::vector<int> VirtualCameraClock::Sleeps() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return sleeps_;
-}
-
-void VirtualCameraClock::SetOnSleep(std::function<void(int)> hook) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  on_sleep_ = std::move(hook);
-}
-
-BackendEnvironment FastBenchEnvironment(std::shared_ptr<VirtualCameraClock> clock) {
+BackendEnvironment FastBenchEnvironment(std::shared_ptr<RecordingClock> clock) {
   BackendEnvironment e;
   e.camera_backend = "bench";
   e.bench_options.frame_width = 256;
@@ -53,7 +30,7 @@ BackendEnvironment FastBenchEnvironment(std::shared_ptr<VirtualCameraClock> cloc
   e.mount_timings.settle_ms = 10;
   e.mount_timings.command_interval_ms = 10;
   e.mount_timings.reply_timeout_ms = 300;
-  e.camera_clock = clock ? clock : std::make_shared<VirtualCameraClock>();
+  e.camera_clock = clock ? clock : std::make_shared<RecordingClock>();
   return e;
 }
 

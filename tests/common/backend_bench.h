@@ -2,44 +2,28 @@
 // The application on a small, fast simulated bench for the Backend tests:
 // two 256 x 192 bench cameras in wall-clock time, the mount emulator with
 // 10 ms pacing and short reply limits, and a camera-management clock whose
-// pauses pass in virtual time. Also an independent reader of the database
+// pauses pass in simulated time. Also an independent reader of the database
 // file (SQLite's C interface) and event pumping helpers.
 #include <sqlite3.h>
 
 #include <QSignalSpy>
 #include <QString>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "backend.h"
 #include "meta_image.h"
+#include "recording_clock.h"
 
 namespace app_test {
 
-// Pauses pass at once in virtual time; every pause is recorded; `on_sleep`
-// (if set) runs after each, with the number of the pause (from 1).
-class VirtualCameraClock : public CameraManagementClock {
- public:
-  void SleepMs(int ms) override;
-  int64_t SteadyMs() const override { return now_ms_.load(); }
-  std::vector<int> Sleeps() const;
-  void SetOnSleep(std::function<void(int)> hook);
-
- private:
-  std::atomic<int64_t> now_ms_{0};
-  mutable std::mutex mutex_;
-  std::vector<int> sleeps_;
-  std::function<void(int)> on_sleep_;
-};
-
-// The fast bench. `clock` is the camera-management clock it installs.
-BackendEnvironment FastBenchEnvironment(std::shared_ptr<VirtualCameraClock> clock = nullptr);
+// The fast bench. `clock` is the camera-management clock it installs (null:
+// a fresh RecordingClock).
+BackendEnvironment FastBenchEnvironment(std::shared_ptr<RecordingClock> clock = nullptr);
 
 // The process's argument vector for the Backend.
 int &Argc();

@@ -34,8 +34,10 @@ Backend::Backend(int &argc, char **argv) : Backend(argc, argv, BackendEnvironmen
 
 Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
     : environment_(std::move(environment)),
-      camera_clock_(environment_.camera_clock ? environment_.camera_clock
-                                              : std::make_shared<SteadyCameraManagementClock>()),
+      // The real clock is process-wide: a shared pointer that does not own it.
+      camera_clock_(environment_.camera_clock
+                        ? environment_.camera_clock
+                        : std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &RealClock())),
       app_(argc, argv),
       database_page_limit_(std::make_unique<ContainerDatabasePageLimit>()),
       com_port_names_(std::make_shared<QStringListModel>()) {

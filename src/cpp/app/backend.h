@@ -621,7 +621,7 @@ class Backend : public QObject {
   std::atomic<int> last_connected_mount_com_{-1};
 
   BackendEnvironment environment_;
-  std::shared_ptr<CameraManagementClock> camera_clock_;
+  std::shared_ptr<Clock> camera_clock_;
 
   // The Qt application: a QApplication (not only a GUI application) so that
   // the tray icon and the file dialogs work on desktops without a native tray.

@@ -90,7 +90,7 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   emit startBusyWork(QStringLiteral("Connect cameras..."));
   bool cameras_ok = ConnectFieldCameras();
   if (!cameras_ok) {
-    camera_clock_->SleepMs(250);
+    camera_clock_->SleepFor(250);
     cameras_ok = ConnectLastConnectedCameras();
   }
 

@@ -24,7 +24,7 @@
 namespace {
 constexpr int kReplaceDevicePauseMs = 1000;
 constexpr int kReconnectStepMs = 1000;
-constexpr int64_t kReconnectLimitMs = 30000;
+constexpr double kReconnectLimitMs = 30000;
 constexpr double kDisconnectedMaxFrameRate = 20.0;
 
 QString Text(const std::string &s) { return QString::fromStdString(s); }
@@ -86,7 +86,7 @@ bool Backend::ConnectCamera(QString serial_number, int index, bool registering) 
     }
     if (camera->connected()) {
       camera_system_->DisconnectDevice(camera);
-      camera_clock_->SleepMs(kReplaceDevicePauseMs);
+      camera_clock_->SleepFor(kReplaceDevicePauseMs);
     }
     if (camera_system_->ConnectDevice(camera, info)) {
       std::lock_guard<std::mutex> lock(camera_slots_mutex_);
@@ -191,7 +191,7 @@ void Backend::__ReconnectAllCamerasTask() {
   emit startBusyWork(QStringLiteral("Connect cameras..."));
   bool ok = ConnectFieldCameras();
   if (!ok) {
-    camera_clock_->SleepMs(250);
+    camera_clock_->SleepFor(250);
     ok = ConnectLastConnectedCameras();
     if (!ok) qCritical() << "Camera connection failed";
   }
@@ -210,10 +210,10 @@ bool Backend::ReconnectCamera(QString serial_number) {
     qCritical() << "System error: Camera list integrity failed.";
     return false;
   }
-  const int64_t start = camera_clock_->SteadyMs();
+  const double start = camera_clock_->SteadyMs();
   bool ok = false;
   while (!ok && camera_clock_->SteadyMs() - start < kReconnectLimitMs) {
-    camera_clock_->SleepMs(kReconnectStepMs);
+    camera_clock_->SleepFor(kReconnectStepMs);
     ok = ConnectCamera(serial_number, index + 1, false);
   }
   return ok;

@@ -1,18 +1,5 @@
 #include "backend_environment.h"
 
-#include <chrono>
-#include <thread>
-
-void SteadyCameraManagementClock::SleepMs(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-int64_t SteadyCameraManagementClock::SteadyMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 BackendEnvironment BackendEnvironment::FromProcess() {
   BackendEnvironment environment;
   // The emulator answers at the controller's first rate, so the connection

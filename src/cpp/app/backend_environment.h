@@ -4,33 +4,14 @@
 // pseudo-terminal, the mount link's time limits, and the clock of the camera
 // management's pauses. main() takes the process's choice (environment
 // variable ORVANTA_CAMERA_BACKEND); tests build their own, with small frames,
-// fast pacing and a clock that does not sleep.
-#include <cstdint>
+// fast pacing and a SimulatedClock.
 #include <memory>
 #include <string>
 
 #include "bench_camera_layer.h"
+#include "clock.h"
 #include "mount_emulator.h"
 #include "mount_link_timings.h"
-
-// The pauses of the camera management: the 1000 ms pause after a camera let
-// go of its device, the 250 ms before the fallback to the last connected
-// cameras, and the reconnection loop's 1000 ms steps within its 30 s.
-// Called on the GUI and busy-work threads.
-class CameraManagementClock {
- public:
-  virtual ~CameraManagementClock() = default;
-  virtual void SleepMs(int ms) = 0;
-  // Monotonic milliseconds.
-  virtual int64_t SteadyMs() const = 0;
-};
-
-// Real time: sleeps the calling thread.
-class SteadyCameraManagementClock : public CameraManagementClock {
- public:
-  void SleepMs(int ms) override;
-  int64_t SteadyMs() const override;
-};
 
 struct BackendEnvironment {
   // "bench" or "gige"; empty: SelectedCameraBackend() (the variable).
@@ -43,8 +24,11 @@ struct BackendEnvironment {
   bench::MountEmulatorOptions emulator_options;
   // Time limits and pacing of the mount link.
   MountLinkTimings mount_timings;
-  // Null: SteadyCameraManagementClock.
-  std::shared_ptr<CameraManagementClock> camera_clock;
+  // The clock of the camera management's pauses: the 1000 ms pause after a
+  // camera let go of its device, the 250 ms before the fallback to the last
+  // connected cameras, and the reconnection loop's 1000 ms steps within its
+  // 30 s (taken on the GUI and busy-work threads). Null: RealClock().
+  std::shared_ptr<Clock> camera_clock;
 
   // The application's own: backend from the process environment, default
   // bench (two cameras at full size, wall-clock pacing) and emulator.
