@@ -86,15 +86,12 @@ cv::Mat DarkFrame() { return cv::Mat(240, 320, CV_8UC1, cv::Scalar(2)); }
 
 struct Fixture {
   std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+  SimulatedClock clock;
   BeamImageProfiler profiler{store};
-  int64_t wall = 1'700'000'000'000;
-  int64_t mono = 0;
-  Fixture() {
-    profiler.SetClock([this] { return wall; }, [this] { return mono; });
-  }
+  Fixture() { profiler.SetClock(clock); }
+  int64_t Wall() const { return clock.WallMs(); }
   void Feed(const cv::Mat &f, double exposure = 100, double gain = 2) {
-    wall += 10;
-    mono += 10;
+    clock.AdvanceMs(10);
     profiler.SetRawImage(f, exposure, gain, 0);
   }
 };
@@ -146,7 +143,7 @@ TEST(BeamImageProfiler, BadFramesAreDroppedWithTheirMessages) {
   QSignalSpy image(&fx.profiler, &BeamImageProfiler::imageChanged);
   auto expect_logged = [&](const cv::Mat &img, int format, const char *text) {
     LogCapture::Lines().clear();
-    fx.mono += 1000;  // each message is logged at most once a second
+    fx.clock.AdvanceMs(1000);  // each message is logged at most once a second
     fx.profiler.SetRawImage(img, 1, 1, format);
     EXPECT_TRUE(log.Contains(std::string("BeamImageProfiler::SetRawImage error: ") + text)) << text;
   };
@@ -165,11 +162,11 @@ TEST(BeamImageProfiler, RepeatedBadFramesAreNotLoggedAtFrameRate) {
   LogCapture log;
   Fixture fx;
   for (int k = 0; k < 30; ++k) {
-    fx.mono += 33;
+    fx.clock.AdvanceMs(33);
     fx.profiler.SetRawImage(cv::Mat());
   }
   EXPECT_EQ(LogCapture::Lines().size(), 1u);
-  fx.mono += 1000;
+  fx.clock.AdvanceMs(1000);
   fx.profiler.SetRawImage(cv::Mat());
   EXPECT_EQ(LogCapture::Lines().size(), 2u);
 }
@@ -219,7 +216,7 @@ TEST(BeamImageProfiler, FrameWithBeamBecomesACompleteResultInTheRing) {
   const auto r = p.GetRecentMetaImage();
   EXPECT_TRUE(r->beamFound);
   EXPECT_TRUE(r->valid);
-  EXPECT_EQ(r->time, fx.wall);
+  EXPECT_EQ(r->time, fx.Wall());
   EXPECT_EQ(r->exposure, 123);
   EXPECT_EQ(r->gain, 4.5);
   EXPECT_NE(r->image.data, frame.data);  // owns a copy
@@ -279,7 +276,7 @@ TEST(BeamImageProfiler, AveragingOverThreeFrames) {
   auto r1 = p.GetRecentMetaImage();
   EXPECT_EQ(done.count(), 0);
   EXPECT_FALSE(p.profileReady);
-  EXPECT_EQ(r1->time, fx.wall);               // the current time ...
+  EXPECT_EQ(r1->time, fx.Wall());             // the current time ...
   for (double v : r1->data) EXPECT_EQ(v, 0);  // ... with the previous average (none yet)
   EXPECT_TRUE(r1->beamFound);
   fx.Feed(frames[1]);
@@ -289,7 +286,7 @@ TEST(BeamImageProfiler, AveragingOverThreeFrames) {
   EXPECT_EQ(done.count(), 1);
   EXPECT_TRUE(p.profileReady);
   const auto avg = p.GetRecentMetaImage();
-  EXPECT_EQ(avg->time, fx.wall);
+  EXPECT_EQ(avg->time, fx.Wall());
   EXPECT_EQ(avg->data[INDEX_TARGET_POSITION_X], 5);
   const MetaImage a = ProcessAlone(frames[0]), b = ProcessAlone(frames[1]), c = ProcessAlone(frames[2], 5);
   for (int i = INDEX_CENTROID_X; i < kDataCount; ++i) {
@@ -514,9 +511,12 @@ TEST(BeamImageProfiler, RealContainerStoresRowsAndDropsSafely) {
   QPointer<BeamDataModel> table_model = p.GetCurrentModel();
   ASSERT_TRUE(table_model);
   EXPECT_NE(table_model.data(), own);
-  int64_t t = 1'700'000'000'000;
-  p.SetClock([&t] { return t += 100; }, nullptr);
-  for (int k = 0; k < 3; ++k) p.SetRawImage(BeamFrame(150 + k, 100), 10, 1);
+  SimulatedClock clock;
+  p.SetClock(clock);
+  for (int k = 0; k < 3; ++k) {
+    clock.AdvanceMs(100);  // rows are keyed by their time
+    p.SetRawImage(BeamFrame(150 + k, 100), 10, 1);
+  }
   {
     DatabaseQueryGuard q;
     ASSERT_TRUE(q->exec("SELECT COUNT(*) FROM \"near\""));

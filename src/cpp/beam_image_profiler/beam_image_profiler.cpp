@@ -3,22 +3,11 @@
 #include <QtQml/qqml.h>
 
 #include <QDebug>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 
 namespace zandel_sdk {
 namespace {
-int64_t WallClockMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int64_t MonotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Stores `value` and tells whether it differed from the stored one.
 template <typename T>
 bool Exchange(std::atomic<T> &field, T value) {
@@ -40,9 +29,7 @@ BeamImageProfiler::BeamImageProfiler(std::shared_ptr<ProfileStore> store, QObjec
     : QObject(parent),
       store_(store ? std::move(store) : MakeContainerProfileStore()),
       own_model_(std::make_unique<BeamDataModel>()),
-      model_(own_model_.get()),
-      wall_clock_(WallClockMs),
-      monotonic_clock_(MonotonicMs) {
+      model_(own_model_.get()) {
   RegisterQmlTypes();
   connect(this, &BeamImageProfiler::newProfilingCompleted, this, &BeamImageProfiler::RecordProfile,
           Qt::DirectConnection);
@@ -51,10 +38,9 @@ BeamImageProfiler::BeamImageProfiler(std::shared_ptr<ProfileStore> store, QObjec
 
 BeamImageProfiler::~BeamImageProfiler() = default;
 
-void BeamImageProfiler::SetClock(Clock wall_ms, Clock monotonic_ms) {
-  if (wall_ms) wall_clock_ = std::move(wall_ms);
-  if (monotonic_ms) monotonic_clock_ = std::move(monotonic_ms);
-}
+void BeamImageProfiler::SetClock(Clock &clock) { clock_ = &clock; }
+
+int64_t BeamImageProfiler::__SteadyMs() const { return clock_->SteadyNs() / 1000000; }
 
 void BeamImageProfiler::RequestAveragingReset() { averaging_resets_requested_.fetch_add(1); }
 
@@ -80,17 +66,34 @@ ProfilingSettings BeamImageProfiler::__SnapshotSettings() const {
 }
 
 void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain, int format) {
+  if (!__AcceptFrame(image, format)) return;
+  __TakeUpAveragingReset();
+  const std::shared_ptr<MetaImage> result = __TakeOver(image);
+  if (!result) return;  // flushed while being taken over
+  result->exposure = exposure;
+  result->gain = gain;
+  result->time = clock_->WallMs();
+  const bool found = processor_.Process(*result, __SnapshotSettings());
+  __Publish(result, found);
+  __UpdateSensorSize(result->image);
+  emit imageChanged();
+  __UpdateFrameRate();
+}
+
+// Empty frames and frames of the wrong type or format are refused, each
+// message logged at most once a second.
+bool BeamImageProfiler::__AcceptFrame(const cv::Mat &image, int format) {
   if (image.empty()) {
     if (__ShouldLog(last_empty_log_ms_))
       qCritical() << "BeamImageProfiler::SetRawImage error: Image is empty";
-    return;
+    return false;
   }
   if (format == 0 || format == 1) {
     const int required = format == 0 ? CV_8UC1 : CV_16UC1;
     if (image.type() != required) {
       if (__ShouldLog(last_type_log_ms_))
         qCritical() << "BeamImageProfiler::SetRawImage error: Image type is not compatible";
-      return;
+      return false;
     }
   }
   // Only 8-bit frames are profiled: the moment sums, windows and power
@@ -98,20 +101,25 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
   if (format != 0) {
     if (__ShouldLog(last_depth_log_ms_))
       qCritical() << "BeamImageProfiler::SetRawImage error: Unsupported image depth";
-    return;
+    return false;
   }
+  return true;
+}
 
-  // A reset requested before this frame came in starts a fresh average with
-  // it; `profileReady` is cleared before the request reads as taken up.
+// A reset requested before this frame came in starts a fresh average with
+// it; `profileReady` is cleared before the request reads as taken up.
+void BeamImageProfiler::__TakeUpAveragingReset() {
   const uint64_t resets = averaging_resets_requested_.load();
-  if (resets != averaging_resets_taken_.load()) {
-    averager_.Reset();
-    profileReady = false;
-    averaging_resets_taken_.store(resets);
-  }
+  if (resets == averaging_resets_taken_.load()) return;
+  averager_.Reset();
+  profileReady = false;
+  averaging_resets_taken_.store(resets);
+}
 
-  // The camera buffer goes back to the driver when this call returns: the
-  // result owns a copy of the pixels.
+// The camera buffer goes back to the driver when SetRawImage returns: the
+// result owns a copy of the pixels, taken through the hand-over buffer so a
+// flush meanwhile discards it (then null).
+std::shared_ptr<MetaImage> BeamImageProfiler::__TakeOver(const cv::Mat &image) {
   cv::Mat pixels;
   if (spare_pixels_.size() == image.size() && spare_pixels_.type() == image.type()) pixels = spare_pixels_;
   spare_pixels_ = cv::Mat();
@@ -127,14 +135,12 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
     result->image = handover_;
     handover_ = cv::Mat();
   }
-  if (result->image.empty()) return;  // flushed while being taken over
-  result->exposure = exposure;
-  result->gain = gain;
-  result->time = wall_clock_();
+  if (result->image.empty()) return nullptr;
+  return result;
+}
 
-  const ProfilingSettings settings = __SnapshotSettings();
-  const bool found = processor_.Process(*result, settings);
-
+// Averaging, the ring, the flags and the announcement of the result.
+void BeamImageProfiler::__Publish(const std::shared_ptr<MetaImage> &result, bool found) {
   const bool complete = found && averager_.Add(*result, average_count_);
   // Onto the ring before profileReady is raised: a consumer that sees the
   // flag (the alignment thread polls it) and then reads the newest result
@@ -154,17 +160,17 @@ void BeamImageProfiler::SetRawImage(cv::Mat image, double exposure, double gain,
     emit beamNotFound();
   }
   frameProcessed = true;
+}
 
-  const int width = result->image.cols;
-  const int height = result->image.rows;
+void BeamImageProfiler::__UpdateSensorSize(const cv::Mat &image) {
+  const int width = image.cols;
+  const int height = image.rows;
   if (Exchange(beam_sensor_width_, width)) emit beamSensorWidthChanged(width);
   if (Exchange(beam_sensor_height_, height)) emit beamSensorHeightChanged(height);
-  emit imageChanged();
-  __UpdateFrameRate();
 }
 
 bool BeamImageProfiler::__ShouldLog(int64_t &last_ms) {
-  const int64_t now = monotonic_clock_();
+  const int64_t now = __SteadyMs();
   if (now - last_ms < 1000) return false;
   last_ms = now;
   return true;
@@ -183,7 +189,7 @@ void BeamImageProfiler::__UpdateFrameRate() {
   bool measured = false;
   {
     std::lock_guard<std::mutex> guard(fps_lock_);
-    const int64_t now = monotonic_clock_();
+    const int64_t now = __SteadyMs();
     ++frame_counter_;
     if (fps_window_start_ < 0) fps_window_start_ = now;
     const int64_t elapsed = now - fps_window_start_;

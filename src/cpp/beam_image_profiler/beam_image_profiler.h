@@ -23,7 +23,6 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
@@ -31,6 +30,7 @@
 #include "beam_data_metatypes.h"
 #include "beam_data_model.h"
 #include "beam_frame_processor.h"
+#include "clock.h"
 #include "meta_image.h"
 #include "profile_averager.h"
 #include "profile_store.h"
@@ -70,9 +70,6 @@ class BeamImageProfiler : public QObject {
                  NOTIFY thresholdGaussianSigmaChanged)
 
  public:
-  // Wall-clock and monotonic time in ms; tests give their own.
-  using Clock = std::function<int64_t()>;
-
   // Frames per published profile are averaged; 50 results are kept.
   static constexpr size_t kRingCapacity = ResultRing::kCapacity;
 
@@ -86,8 +83,11 @@ class BeamImageProfiler : public QObject {
   // (module "BeamImageProfiler" 1.0); once per process, any thread.
   static void RegisterQmlTypes();
 
-  // Replaces the clocks (tests). Call before frames arrive.
-  void SetClock(Clock wall_ms, Clock monotonic_ms);
+  // Tells time by `clock` instead of the real clock (tests give a
+  // SimulatedClock): its wall time stamps the results, its steady time paces
+  // the frame rate and the bad-frame messages. The clock must outlive the
+  // profiler. Call before frames arrive.
+  void SetClock(Clock &clock);
 
   // Asks the acquisition thread to drop the partial average at the next frame,
   // so the next published profile holds only frames taken after this call
@@ -212,8 +212,15 @@ class BeamImageProfiler : public QObject {
 
  private:
   ProfilingSettings __SnapshotSettings() const;
-  bool __ShouldLog(int64_t &last_ms);
+  // The steps of SetRawImage, in order.
+  bool __AcceptFrame(const cv::Mat &image, int format);
+  void __TakeUpAveragingReset();
+  std::shared_ptr<MetaImage> __TakeOver(const cv::Mat &image);
+  void __Publish(const std::shared_ptr<MetaImage> &result, bool found);
+  void __UpdateSensorSize(const cv::Mat &image);
   void __UpdateFrameRate();
+  bool __ShouldLog(int64_t &last_ms);
+  int64_t __SteadyMs() const;
 
   std::shared_ptr<ProfileStore> store_;
   BeamFrameProcessor processor_;  // acquisition thread only
@@ -262,8 +269,7 @@ class BeamImageProfiler : public QObject {
   int frame_counter_ = 0;
   int64_t fps_window_start_ = -1;
 
-  Clock wall_clock_;
-  Clock monotonic_clock_;
+  Clock *clock_ = &RealClock();
 };
 
 }  // namespace zandel_sdk

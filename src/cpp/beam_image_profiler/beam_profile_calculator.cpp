@@ -39,13 +39,25 @@ std::vector<double> Place(const std::vector<double> &profile, int size, int star
   return out;
 }
 
-// One measured iteration of the window loop.
-struct Iteration {
-  cv::Point2d centroid;
-  double phi = 0;      // angle measured (or kept) in this iteration
-  int ox = 0, oy = 0;  // offset of the window cut after this iteration
-};
 }  // namespace
+
+// What the window loop measured: every iteration, the widths of the last,
+// the axis profiles of the last that took them, and the orientation.
+struct BeamProfileCalculator::WindowLoop {
+  // One measured iteration.
+  struct Iteration {
+    cv::Point2d centroid;
+    double phi = 0;      // angle measured (or kept) in this iteration
+    int ox = 0, oy = 0;  // offset of the window cut after this iteration
+  };
+  std::vector<Iteration> iterations;
+  BeamWidths widths;
+  std::vector<double> horizontal, vertical;
+  bool circular = false;
+  double phi0 = 0;       // angle of iteration 0
+  double theta_sum = 0;  // sum of the measured angles (not circular)
+  double Orientation() const { return circular ? phi0 : theta_sum; }
+};
 
 cv::Point2d BeamProfileCalculator::Centroid(const cv::Mat &img8) {
   const MomentSums s = ComputeMomentSums(img8);
@@ -71,6 +83,11 @@ CentralMoments BeamProfileCalculator::Moments(const MomentSums &s) {
   m.sxy = static_cast<double>(nxy) / S2;
   m.sx2_equals_sy2 = nxx == nyy;
   return m;
+}
+
+double BeamProfileCalculator::PrincipalAngle(const CentralMoments &m) {
+  if (m.sx2_equals_sy2) return Sign(m.sxy) * kQuarterPi;
+  return 0.5 * std::atan(2.0 * m.sxy / (m.sx2 - m.sy2));
 }
 
 BeamWidths BeamProfileCalculator::Widths(const CentralMoments &m) {
@@ -197,52 +214,61 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
   if (frame.type() != CV_8UC1 || frame.empty()) return false;
   std::vector<double> &data = result.data;
   if (data.size() != static_cast<size_t>(kDataCount)) data.resize(kDataCount, 0.0);
-  const int peak = HighestValue(hist);
-  data[INDEX_PEAK] = peak / 255.0;
-
+  data[INDEX_PEAK] = HighestValue(hist) / 255.0;
   if (position_only) {
-    const cv::Point2d c = Centroid(frame);
-    data[INDEX_CENTROID_X] = c.x;
-    data[INDEX_CENTROID_Y] = c.y;
-    data[INDEX_ERROR_X] = data[INDEX_TARGET_POSITION_X] - c.x;
-    data[INDEX_ERROR_Y] = data[INDEX_TARGET_POSITION_Y] - c.y;
+    __WritePositionOnly(frame, data);
     return true;
   }
+  WindowLoop loop;
+  if (!__MeasureInWindows(frame, loop)) return false;
+  last_iterations_ = static_cast<int>(loop.iterations.size());
+  const cv::Point2d c = __CentroidInFrame(loop);
+  __WriteShape(loop, c, data);
+  __WriteProfiles(loop, c, result);
+  __WriteAxes(loop, c, result);
+  PowerDensityFigures(hist, data[INDEX_CLIP_LEVEL], data);
+  return true;
+}
 
-  std::vector<Iteration> its;
+// Centroid of the whole frame, and the errors from it.
+void BeamProfileCalculator::__WritePositionOnly(const cv::Mat &frame, std::vector<double> &data) {
+  const cv::Point2d c = Centroid(frame);
+  data[INDEX_CENTROID_X] = c.x;
+  data[INDEX_CENTROID_Y] = c.y;
+  data[INDEX_ERROR_X] = data[INDEX_TARGET_POSITION_X] - c.x;
+  data[INDEX_ERROR_Y] = data[INDEX_TARGET_POSITION_Y] - c.y;
+}
+
+// The iterative width measurement: moments, widths and angle of each window,
+// the next window cut onto the beam's axes, until the widths settle, one
+// collapses or the cap is reached. False when no beam can be profiled.
+bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, WindowLoop &loop) const {
+  std::vector<WindowLoop::Iteration> &its = loop.iterations;
   its.reserve(static_cast<size_t>(max_iterations_));
   cv::Mat current = frame;
-  std::vector<double> horizontal, vertical;
-  bool circular = false;
-  double phi0 = 0;
-  double theta_sum = 0;
-  BeamWidths widths, previous;
+  BeamWidths previous;
   for (int j = 0; j < max_iterations_; ++j) {
     const MomentSums sums = ComputeMomentSums(current);
     if (sums.s == 0) return false;
     const CentralMoments m = Moments(sums);
     if (m.x < 0 || m.y < 0) return false;
-    widths = Widths(m);
+    const BeamWidths widths = Widths(m);
+    loop.widths = widths;
     const double largest = std::max({widths.diameter, widths.dx, widths.dy});
     if (largest > std::max(current.rows, current.cols)) return false;
     its.push_back({{m.x, m.y}, 0.0, 0, 0});
     if (widths.dx <= 0 || widths.dy <= 0) break;
 
-    double phi = phi0;
-    if (!circular) {
-      if (m.sx2_equals_sy2)
-        phi = Sign(m.sxy) * kQuarterPi;
-      else
-        phi = 0.5 * std::atan(2.0 * m.sxy / (m.sx2 - m.sy2));
-    }
+    double phi = loop.phi0;
+    if (!loop.circular) phi = PrincipalAngle(m);
     if (j == 0) {
-      phi0 = phi;
-      circular = std::min(widths.dx, widths.dy) / std::max(widths.dx, widths.dy) >= kCircularRatio;
+      loop.phi0 = phi;
+      loop.circular = std::min(widths.dx, widths.dy) / std::max(widths.dx, widths.dy) >= kCircularRatio;
     }
     its.back().phi = phi;
-    if (!circular) theta_sum += phi;
+    if (!loop.circular) loop.theta_sum += phi;
 
-    AxisProfiles(current, its.back().centroid, horizontal, vertical);
+    AxisProfiles(current, its.back().centroid, loop.horizontal, loop.vertical);
     if (j >= 1 && std::fabs(widths.dx - previous.dx) < kSettleTolerance &&
         std::fabs(widths.dy - previous.dy) < kSettleTolerance)
       break;
@@ -252,22 +278,31 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
     // A width below a third of a pixel still gets a window of one column or row.
     const int wcols = std::max(1, static_cast<int>(std::lround(3.0 * widths.dx)));
     const int wrows = std::max(1, static_cast<int>(std::lround(3.0 * widths.dy)));
-    Window w = CutWindow(current, its.back().centroid, phi * kRadToDeg, !circular, wcols, wrows);
+    Window w = CutWindow(current, its.back().centroid, phi * kRadToDeg, !loop.circular, wcols, wrows);
     its.back().ox = w.ox;
     its.back().oy = w.oy;
     current = w.image;
   }
+  return true;
+}
 
-  last_iterations_ = static_cast<int>(its.size());
-  // Carry the last centroid back through every window to the frame.
+// The last centroid carried back through every window to the frame.
+cv::Point2d BeamProfileCalculator::__CentroidInFrame(const WindowLoop &loop) {
+  const std::vector<WindowLoop::Iteration> &its = loop.iterations;
   cv::Point2d c = its.back().centroid;
   for (int j = static_cast<int>(its.size()) - 2; j >= 0; --j) {
     c.x -= its[j].ox;
     c.y -= its[j].oy;
-    if (!circular) c = RotatePoint(c, its[j].centroid, -its[j].phi * kRadToDeg);
+    if (!loop.circular) c = RotatePoint(c, its[j].centroid, -its[j].phi * kRadToDeg);
   }
-  const double theta = circular ? phi0 : theta_sum;
+  return c;
+}
 
+// Centroid, errors, diameter, D4σ widths and what follows from them, and the
+// orientation.
+void BeamProfileCalculator::__WriteShape(const WindowLoop &loop, const cv::Point2d &c,
+                                         std::vector<double> &data) {
+  const BeamWidths &widths = loop.widths;
   data[INDEX_CENTROID_X] = c.x;
   data[INDEX_CENTROID_Y] = c.y;
   data[INDEX_ERROR_X] = data[INDEX_TARGET_POSITION_X] - c.x;
@@ -282,12 +317,18 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
   data[INDEX_ELLIPTICITY] = ellipticity;
   data[INDEX_ECCENTRICITY] = SqrtOrZero(1.0 - ellipticity * ellipticity);
   data[INDEX_CROSS_SECTIONAL_AREA] = kEllipseAreaFactor * widths.dx * widths.dy;
-  data[INDEX_ELLIPSE] = theta;
+  data[INDEX_ELLIPSE] = loop.Orientation();
+}
 
-  const int h_start = static_cast<int>(c.x - std::floor(horizontal.size() / 2.0));
-  const int v_start = static_cast<int>(c.y - std::floor(vertical.size() / 2.0));
-  result.horizontalProfile = Place(horizontal, frame.cols, h_start);
-  result.verticalProfile = Place(vertical, frame.rows, v_start);
+// The axis profiles placed into frame-sized arrays, and the FWHM and 1/e²
+// widths read from them.
+void BeamProfileCalculator::__WriteProfiles(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result) {
+  const cv::Mat &frame = result.image;
+  std::vector<double> &data = result.data;
+  const int h_start = static_cast<int>(c.x - std::floor(loop.horizontal.size() / 2.0));
+  const int v_start = static_cast<int>(c.y - std::floor(loop.vertical.size() / 2.0));
+  result.horizontalProfile = Place(loop.horizontal, frame.cols, h_start);
+  result.verticalProfile = Place(loop.vertical, frame.rows, v_start);
   const int ix = static_cast<int>(c.x);
   const int iy = static_cast<int>(c.y);
   static const double kInvE2 = 1.0 / std::exp(2.0);
@@ -299,8 +340,13 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
   data[INDEX_FWHM_MINOR] = std::min(fwhm_h, fwhm_v);
   data[INDEX_1E2_MAJOR] = std::max(e2_h, e2_v);
   data[INDEX_1E2_MINOR] = std::min(e2_h, e2_v);
+}
 
-  const double back_deg = -theta * kRadToDeg;
+// The end points of both axes, turned back by the orientation; the longer
+// pair is the major axis.
+void BeamProfileCalculator::__WriteAxes(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result) {
+  const BeamWidths &widths = loop.widths;
+  const double back_deg = -loop.Orientation() * kRadToDeg;
   std::vector<cv::Point2d> first = {RotatePoint({c.x - widths.dx / 2, c.y}, c, back_deg),
                                     RotatePoint({c.x + widths.dx / 2, c.y}, c, back_deg)};
   std::vector<cv::Point2d> second = {RotatePoint({c.x, c.y - widths.dy / 2}, c, back_deg),
@@ -310,9 +356,6 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
   if (d1.dot(d1) < d2.dot(d2)) std::swap(first, second);
   result.majorAxis = first;
   result.minorAxis = second;
-
-  PowerDensityFigures(hist, data[INDEX_CLIP_LEVEL], data);
-  return true;
 }
 
 }  // namespace zandel_sdk

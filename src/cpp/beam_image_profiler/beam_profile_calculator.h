@@ -56,6 +56,9 @@ class BeamProfileCalculator {
   static cv::Point2d Centroid(const cv::Mat &img8);
   static CentralMoments Moments(const MomentSums &sums);
   static BeamWidths Widths(const CentralMoments &m);
+  // Angle of the first principal axis (|angle| <= pi/4), radians, from +x
+  // toward +y (row down): pi/4 signed as sxy when sx2 equals sy2.
+  static double PrincipalAngle(const CentralMoments &m);
   // Row and column of img through `p` rounded (ties to even), each normalised
   // min-max to 0..1. False (profiles untouched) when p lies outside.
   static bool AxisProfiles(const cv::Mat &img8, const cv::Point2d &p, std::vector<double> &horizontal,
@@ -69,6 +72,14 @@ class BeamProfileCalculator {
   static void PowerDensityFigures(const Histogram256 &hist, double clip_level, std::vector<double> &data);
 
  private:
+  struct WindowLoop;
+  static void __WritePositionOnly(const cv::Mat &frame, std::vector<double> &data);
+  bool __MeasureInWindows(const cv::Mat &frame, WindowLoop &loop) const;
+  static cv::Point2d __CentroidInFrame(const WindowLoop &loop);
+  static void __WriteShape(const WindowLoop &loop, const cv::Point2d &c, std::vector<double> &data);
+  static void __WriteProfiles(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result);
+  static void __WriteAxes(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result);
+
   int max_iterations_;
   int last_iterations_ = 0;
 };
