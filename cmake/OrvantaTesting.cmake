@@ -1,12 +1,19 @@
-# orvanta_add_test(<name> LABEL <subsystem> SOURCES ... LIBS ... [QT_APP core|gui|none] [TIMEOUT s])
+# orvanta_add_test(<name> LABEL <subsystem> SOURCES ... LIBS ... [DEFINITIONS ...] [DEPENDS ...]
+#                  [QT_APP core|gui|none] [TIMEOUT s])
 # One gtest executable per subsystem; every test case runs as its own process
 # (gtest_discover_tests), and the common test main gives each process its own
-# temporary HOME and XDG folders and the offscreen Qt platform.
+# temporary HOME and XDG folders and the offscreen Qt platform. DEFINITIONS
+# are the executable's own compile definitions, DEPENDS targets built before
+# it (a program the tests start). Without ORVANTA_BUILD_TESTS it makes nothing:
+# the benchmarks build the test-support libraries only.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(orvanta_add_test name)
-  cmake_parse_arguments(T "" "LABEL;QT_APP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVANTA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "LABEL;QT_APP;TIMEOUT" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT T_QT_APP)
     set(T_QT_APP core)
   endif()
@@ -15,6 +22,12 @@ function(orvanta_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE orvanta_test_main_${T_QT_APP} ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -1,15 +1,16 @@
 #pragma once
-// Names that identify the application to the platform. The organisation's
-// domain and the update host come from the build (ORVANTA_ORGANIZATION_DOMAIN,
-// ORVANTA_UPDATE_HOST); their defaults are reserved names under ".invalid".
+// Names that identify the application to the platform. The version, the
+// organisation's domain and the update host come from the build (the
+// generated orvanta_version.h, read by app_identity.cpp only); the defaults of
+// the domain and the host are reserved names under ".invalid".
 
 namespace app_identity {
 
 constexpr char kOrganizationName[] = "Zandel. Inc";
 constexpr char kApplicationName[] = "Orvanta System";
-constexpr char kApplicationVersion[] = ORVANTA_APP_VERSION;
-constexpr char kOrganizationDomain[] = ORVANTA_ORGANIZATION_DOMAIN;
-constexpr char kUpdateHost[] = ORVANTA_UPDATE_HOST;
+extern const char kApplicationVersion[];
+extern const char kOrganizationDomain[];
+extern const char kUpdateHost[];
 // Path of the update manifest on the update host; only the updater reads it.
 constexpr char kUpdateManifestPath[] = "/ovt/.version.json";
 // One running instance per logged-on user holds this name.
