@@ -46,12 +46,15 @@ TEST(BackendStartUpTest, InitQmlConnectsBothCamerasAndTheMountAndEndsWithSuccess
   EXPECT_TRUE(end.first().at(0).toBool());
   EXPECT_EQ(end.first().at(1).toString(), "Done");
   EXPECT_FALSE(backend.IsBusyWorkRunning());
-  EXPECT_EQ(Texts(start),
-            (QStringList{"Disconnect cameras...", "Construct model...", "Load settings_->..",
-                         "Connect cameras...", "Connect mirror-mount...", "Load settings_->.."}));
+  EXPECT_EQ(Texts(start), (QStringList{"Disconnect cameras...", "Construct model...", "Load settings...",
+                                       "Connect cameras...", "Connect mirror-mount...", "Load settings..."}));
   ASSERT_EQ(mode.count(), 1);
   EXPECT_FALSE(mode.first().at(0).toBool());
-  EXPECT_EQ(backend.GetTriggerActivation(), zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
+  // InitQml sets the falling edge, then the loaded preset its own: the first
+  // start's "default" holds the constructor's any edge.
+  EXPECT_EQ(backend.GetTriggerActivation(), zandel_sdk::LucidCamera::TRIGGERACTIVATION_ANYEDGE);
+  EXPECT_EQ(Conf().value("config/default/camera/triggerActivation").toInt(),
+            zandel_sdk::LucidCamera::TRIGGERACTIVATION_ANYEDGE);
 
   EXPECT_TRUE(backend.GetCamera(0)->connected());
   EXPECT_TRUE(backend.GetCamera(1)->connected());
@@ -79,6 +82,7 @@ TEST(BackendStartUpTest, CamerasConnectedByTheStartUpJobGetThePresetsSettings) {
     conf.setValue("lastConfigName", "bright");
     conf.setValue("config/bright/camera/1/exposure", 3100.0);
     conf.setValue("config/bright/camera/2/gain", 6.0);
+    conf.setValue("config/bright/camera/triggerActivation", 3);
   }
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   // The job connects on the busy-work thread; the settings follow queued on
@@ -88,7 +92,9 @@ TEST(BackendStartUpTest, CamerasConnectedByTheStartUpJobGetThePresetsSettings) {
   EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetGain(), 6.0);
   EXPECT_DOUBLE_EQ(backend.GetCamera(1)->GetExposure(), 2500.0);
   EXPECT_EQ(backend.GetCamera(0)->GetTriggerActivation(),
-            zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
+            zandel_sdk::LucidCamera::TRIGGERACTIVATION_LEVELHIGH);
+  EXPECT_EQ(backend.GetCamera(1)->GetTriggerActivation(),
+            zandel_sdk::LucidCamera::TRIGGERACTIVATION_LEVELHIGH);
 }
 
 TEST(BackendStartUpTest, WithNeitherCameraNorMountTheStartSaysSoAndEndsWithFailure) {

@@ -178,7 +178,12 @@ TEST(BackendTest, LoadWithoutFileGivesTheDefaultsAndSaveWritesThem) {
       {"deviceType", "3"},
   };
   for (const auto &kv : expected) EXPECT_EQ(file.value(kv.first).toString(), kv.second) << kv.first;
-  EXPECT_EQ(file.allKeys().size(), static_cast<int>(expected.size()));
+  // Besides them the file holds only the first start's preset "default".
+  QStringList others;
+  for (const QString &key : file.allKeys()) {
+    if (!key.startsWith("config/default/")) others << key;
+  }
+  EXPECT_EQ(others.size(), static_cast<int>(expected.size())) << others.join(' ').toStdString();
 }
 
 TEST(BackendTest, LiveValuesRoundTripThroughConfIni) {

@@ -45,6 +45,7 @@ Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
 
   // File on, debug flag off: debug and warning lines go to the file only.
   logger_ = zandel_sdk::Logger::Create(true, false);
+  __ConnectAutoSave();
 
   __OpenSettings();
   __OpenDatabase();
@@ -116,16 +117,6 @@ void Backend::__RegisterStreamPipes() {
   // their addresses at InitQml.
   pipes_.GetPipe(QString::fromUtf8(kNearPipeName));
   pipes_.GetPipe(QString::fromUtf8(kFarPipeName));
-}
-
-void Backend::__ReadStartPresetNames() {
-  std::lock_guard<std::mutex> lock(settings_mutex_);
-  const QString last_config = QString::fromUtf8(kLastConfigNameKey);
-  const QString last_layout = QString::fromUtf8(kLastLayoutPresetKey);
-  loaded_settings_name_ = settings_->contains(last_config) ? settings_->value(last_config).toString()
-                                                           : QString::fromUtf8(kDefaultSettingsName);
-  loaded_layout_preset_ = settings_->contains(last_layout) ? settings_->value(last_layout).toString()
-                                                           : QString::fromUtf8(kDefaultLayoutName);
 }
 
 void Backend::__OpenDatabase() {

@@ -5,6 +5,8 @@
 // fixed order. Its members are spread over files by responsibility:
 //   backend.cpp            construction, destruction, wiring, Run, FindQmlObject
 //   backend_settings.cpp   system settings ("conf.ini") and their properties
+//   backend_presets.cpp    configuration presets, their resets and auto-save
+//   backend_layout_presets.cpp  the layout preset store
 //   backend_busy_work.cpp  the one background job at a time, start-up, modes
 //   backend_camera.cpp     camera management and streaming periods
 //   backend_mount.cpp      the mirror mount's connection and port list
@@ -13,8 +15,9 @@
 //
 // Threads: constructed, run and destroyed on the main (GUI) thread. The scalar
 // property fields are atomic because worker threads read them; the QSettings
-// object is only touched under `settings_mutex_`. Lock order: the settings
-// lock before the database lock; neither is held while a signal is emitted.
+// object is only touched under `settings_mutex_`. Lock order: the presets
+// lock, then the settings lock, then the database lock; the settings and
+// database locks are never held while a signal is emitted.
 #include <QApplication>
 #include <QDateTime>
 #include <QMetaObject>
@@ -24,12 +27,15 @@
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVariant>
+#include <QVariantList>
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +43,12 @@
 #include "backend_environment.h"
 #include "beam_data_run_recorder.h"
 #include "camera_profiler_field.h"
+#include "config_preset.h"
 #include "control_settings.h"
 #include "database_page_limit.h"
 #include "history_lists.h"
 #include "history_storage.h"
+#include "layout_preset.h"
 #include "mount_controller_port.h"
 #include "remote_server_settings.h"
 #include "stream_pipe_settings.h"
@@ -103,10 +111,18 @@ class Backend : public QObject {
   Q_PROPERTY(QStringList databaseStreamingEndTimeList READ GetDatabaseStreamingEndTimeList NOTIFY
                  databaseStreamingListChanged)
   Q_PROPERTY(bool isAutoAligning READ IsAutoAligning NOTIFY autoAligningChanged)
-  // The configuration preset and layout preset picked at start ("lastConfigName",
-  // "lastLayoutPreset", else "default").
+  // The group of the configuration presets, "config".
+  Q_PROPERTY(QString settingsRoot READ GetSettingsRoot NOTIFY settingsRootChanged)
+  // The configuration preset and layout preset in use; at start
+  // "lastConfigName" and "lastLayoutPreset", else "default".
   Q_PROPERTY(QString loadedSettingsName READ GetLoadedSettingsName NOTIFY settingsLoaded)
   Q_PROPERTY(QString loadedLayoutPreset READ GetLoadedLayoutPreset NOTIFY layoutPresetLoaded)
+  // The names of the stored configuration and layout presets, read from the
+  // file on every read.
+  Q_PROPERTY(QStringList availableSettingsNameList READ GetAvailableSettingsNameList NOTIFY
+                 availableSettingsNameListChanged)
+  Q_PROPERTY(QStringList availableLayoutPresetList READ GetAvailableLayoutPresetList NOTIFY
+                 availableLayoutPresetListChanged)
   // The cycles of the current alignment run, the rate of the last and the mean.
   Q_PROPERTY(int imageCount READ GetImageCount NOTIFY imageCountChanged)
   Q_PROPERTY(double currentHz READ GetCurrentHz NOTIFY currentHzChanged)
@@ -136,6 +152,8 @@ class Backend : public QObject {
   Q_PROPERTY(double cameraHz READ GetCameraHz WRITE SetCameraHz NOTIFY cameraHzChanged)
   Q_PROPERTY(double cameraHzMin READ GetCameraHzMin NOTIFY cameraHzMaxChanged)
   Q_PROPERTY(double cameraHzMax READ GetCameraHzMax NOTIFY cameraHzMaxChanged)
+  // Values in metric units instead of pixels (views and streams).
+  Q_PROPERTY(bool realMetric READ GetRealMetric WRITE SetRealMetric NOTIFY realMetricChanged)
   // Metric scales of the two optical paths.
   Q_PROPERTY(
       double nearPixelScale READ GetNearPixelScale WRITE SetNearPixelScale NOTIFY nearPixelScaleChanged)
@@ -193,6 +211,9 @@ class Backend : public QObject {
                  SetExternalStreamNearAutoRun NOTIFY externalStreamNearAutoRunChanged)
   Q_PROPERTY(bool externalStreamFarAutoRun READ GetExternalStreamFarAutoRun WRITE SetExternalStreamFarAutoRun
                  NOTIFY externalStreamFarAutoRunChanged)
+  // The speed of the mount window's manual moves.
+  Q_PROPERTY(
+      int mountManualSpeed READ GetMountManualSpeed WRITE SetMountManualSpeed NOTIFY mountManualSpeedChanged)
   Q_PROPERTY(bool startupBackground READ GetStartupBackground WRITE SetStartupBackground NOTIFY
                  startupBackgroundChanged)
   Q_PROPERTY(
@@ -200,7 +221,11 @@ class Backend : public QObject {
   Q_PROPERTY(bool darkMode READ GetDarkMode WRITE SetDarkMode NOTIFY darkModeChanged)
   // True from the start of a busy-work job until its thread has finished.
   Q_PROPERTY(bool busyWorkRunning READ IsBusyWorkRunning NOTIFY busyWorkRunningChanged)
+  // While on, the loaded preset is saved every kAutoSavePresetIntervalMs.
   Q_PROPERTY(bool autoSavePreset READ GetAutoSavePreset WRITE SetAutoSavePreset NOTIFY autoSavePresetChanged)
+  // The last load or save of the loaded preset; invalid before the first.
+  Q_PROPERTY(QDateTime loadedPresetLastSavedTime READ GetLoadedPresetLastSavedTime NOTIFY
+                 loadedPresetLastSavedTimeChanged)
   // The port chooser's rows: "Click here to select Mirror-Mount port...",
   // "Auto Connect", then the available ports.
   Q_PROPERTY(QStringListModel *comPortNames READ GetComPortNames NOTIFY comPortNamesChanged)
@@ -222,6 +247,10 @@ class Backend : public QObject {
   static constexpr char kLastLayoutPresetKey[] = "lastLayoutPreset";
   static constexpr char kLayoutRoot[] = "layout";
   static constexpr char kDefaultLayoutName[] = "default";
+  // Top-level keys of the targets ResetBeamControlSettings puts back (the
+  // system never writes them; a hand-edited file may hold them).
+  static constexpr char kResetTargetXKey[] = "ipX";
+  static constexpr char kResetTargetYKey[] = "ipY";
   // Bookkeeping keys: "lastConnectedCam" + 1 or 2, and the mount's port number.
   static constexpr char kLastConnectedCamKey[] = "lastConnectedCam";
   static constexpr char kLastConnectedComKey[] = "lastConnectedCom";
@@ -270,6 +299,8 @@ class Backend : public QObject {
   HistoryStorage &GetHistoryStorage() { return history_storage_; }
   AlignmentLoop &GetAlignmentLoop() { return *alignment_loop_; }
   ControlSettings &GetControlSettings() { return control_settings_; }
+  // The auto-save timer (its period and whether it runs).
+  const QTimer &GetAutoSaveTimer() const { return auto_save_timer_; }
   // Path of "conf.ini" in the application-data folder.
   QString GetSettingsFilePath() const;
   // Waits for the running busy-work job's thread, if any. Not from a job.
@@ -301,8 +332,12 @@ class Backend : public QObject {
   QStringList GetDatabaseStreamingStartTimeList() const { return streaming_lists_.start_time; }
   QStringList GetDatabaseStreamingEndTimeList() const { return streaming_lists_.end_time; }
   bool IsAutoAligning() const { return alignment_loop_ && alignment_loop_->IsAutoAligning(); }
+  QString GetSettingsRoot() const { return QString::fromUtf8(kSettingsRoot); }
   QString GetLoadedSettingsName() const;
   QString GetLoadedLayoutPreset() const;
+  // Read under the settings lock; any thread.
+  QStringList GetAvailableSettingsNameList() const;
+  QStringList GetAvailableLayoutPresetList() const;
   // The loop is gone once the destructor has released the devices.
   int GetImageCount() const { return alignment_loop_ ? alignment_loop_->ImageCount() : 0; }
   double GetCurrentHz() const { return alignment_loop_ ? alignment_loop_->CurrentHz() : 0.0; }
@@ -330,6 +365,8 @@ class Backend : public QObject {
   // The smaller of the two cameras' maximum rates (20 for a camera that is
   // not connected). Any thread.
   double GetCameraHzMax() const;
+  bool GetRealMetric() const { return real_metric_; }
+  void SetRealMetric(bool on);
   double GetNearPixelScale() const { return control_settings_.NearPixelScale(); }
   void SetNearPixelScale(double scale) { control_settings_.SetNearPixelScale(scale); }
   double GetFarPixelScale() const { return control_settings_.FarPixelScale(); }
@@ -396,6 +433,8 @@ class Backend : public QObject {
   void SetExternalStreamNearAutoRun(bool on);
   bool GetExternalStreamFarAutoRun() const { return external_stream_far_auto_run_; }
   void SetExternalStreamFarAutoRun(bool on);
+  int GetMountManualSpeed() const { return mount_manual_speed_; }
+  void SetMountManualSpeed(int speed);
   bool GetStartupBackground() const { return startup_background_; }
   void SetStartupBackground(bool on);
   int GetAppExitBehavior() const { return app_exit_behavior_; }
@@ -405,6 +444,8 @@ class Backend : public QObject {
   bool IsBusyWorkRunning() const { return busy_work_running_; }
   bool GetAutoSavePreset() const { return auto_save_preset_; }
   void SetAutoSavePreset(bool on);
+  // Under the settings lock; any thread.
+  QDateTime GetLoadedPresetLastSavedTime() const;
   QStringListModel *GetComPortNames() const { return com_port_names_.get(); }
   int GetCurrentIndexOfComPortNames() const;
 
@@ -414,8 +455,15 @@ class Backend : public QObject {
   void databaseAlignHistoryListChanged();
   void databaseStreamingListChanged();
   void autoAligningChanged(bool aligning);
-  void settingsLoaded(QString name);
+  void settingsRootChanged(QString name);
+  void availableSettingsNameListChanged(QStringList list);
+  void availableLayoutPresetListChanged(QStringList list);
   void layoutPresetLoaded(QString preset);
+  void layoutPresetSaved(QString preset);
+  // A preset was applied (the views read their "gui" keys) or saved (the
+  // views write them).
+  void settingsLoaded(QString name);
+  void settingsSaved(QString name);
   void imageCountChanged(int count);
   void currentHzChanged(double hz);
   void meanHzChanged(double hz);
@@ -430,6 +478,7 @@ class Backend : public QObject {
   void cameraHzMaxChanged(double hz);
   void triggerSourceChanged(int index);
   void triggerActivationChanged(int index);
+  void realMetricChanged(bool flag);
   void nearPixelScaleChanged(double factor);
   void farPixelScaleChanged(double factor);
   void cameraPtpEnabledChanged(bool enabled);
@@ -452,12 +501,14 @@ class Backend : public QObject {
   void serverAutoRunChanged();
   void externalStreamNearAutoRunChanged();
   void externalStreamFarAutoRunChanged();
+  void mountManualSpeedChanged();
   void startupBackgroundChanged();
   void appExitBehaviorChanged();
   void darkModeChanged();
   void microMeterToMicroRadianDivideFactorChanged();
   void busyWorkRunningChanged();
   void autoSavePresetChanged();
+  void loadedPresetLastSavedTimeChanged();
   void comPortNamesChanged();
   void currentIndexOfComPortNamesChanged();
 
@@ -500,9 +551,68 @@ class Backend : public QObject {
   // Refills comPortNames from the mount controller's port discovery. GUI thread.
   void UpdateComPortNames();
 
+  // --- Layout presets (backend_layout_presets.cpp). GUI thread; the file
+  // and the loaded lists under the settings lock, released before emitting.
+  // Every slot taking a layout name refuses an empty name and one holding
+  // "/" or "\" with a critical log line, and writes nothing. ---
+  // Reads preset `name` into the loaded lists and makes it the loaded one.
+  void LoadLayoutPreset(QString name);
+  // Saves the lists as the loaded layout preset.
+  void SaveLayoutPreset(QStringList window_names = {}, QVariantList positions = {}, QVariantList sizes = {});
+  // Saves the lists as preset `name` (they become the loaded lists; the
+  // loaded name stays).
+  void SaveLayoutPreset(QString name, QStringList window_names = {}, QVariantList positions = {},
+                        QVariantList sizes = {});
+  QStringList GetLoadedLayoutPresetWindowNameList();
+  QVariantList GetLoadedLayoutPresetPositionList();
+  QVariantList GetLoadedLayoutPresetSizeList();
+  // Removes a preset other than the loaded one.
+  void RemoveLayoutPreset(QString name);
+  // False for an empty name, a missing `before` or an existing `after`;
+  // the loaded layout name is not changed.
+  bool RenameLayoutPreset(QString before, QString after);
+  QString GetLayoutPresetDefaultName() { return QString::fromUtf8(kDefaultLayoutName); }
+
+  // --- Configuration presets, continued (backend_presets.cpp). ---
+  // "config/<preset>/gui/<key>": written and read by the views on
+  // settingsSaved and settingsLoaded; the read converts by `type` as
+  // GetConfigSettingsRootValue does. Settings lock; any thread.
+  void AddConfigSettingsGUIKeyValue(QString config_set_register, QString key, QVariant value);
+  QVariant GetConfigSettingsGUIValue(QString config_set_register, QString type, QString key);
+  // Deletes a preset other than the loaded one.
+  void RemoveConfigSetting(QString name);
+  // Renames a preset with all its keys ("gui" included); false for a refused
+  // name, a missing `before` or an existing `after`. When `before` is the
+  // loaded preset, the loaded name and "lastConfigName" follow it.
+  bool RenameSettingsPreset(QString before, QString after);
+  QString GetConfigSettingsDefaultName() { return QString::fromUtf8(kDefaultSettingsName); }
+  // Put the live noise-reduction values (and the average count 1), or the
+  // beam-control values (clip level, moments, the targets from the top-level
+  // "ipX" and "ipY", margins and scalings), back to the preset defaults; each
+  // value is signalled on change; the file changes at the next save.
+  void ResetNoiseReductionSettings();
+  void ResetBeamControlSettings();
+
   // --- Alignment (backend_alignment.cpp). ---
   bool StartAutoAligning(QString alias);
   void StopAutoAligning();
+
+  // --- Configuration presets (backend_presets.cpp). ---
+  // Every slot taking a preset name refuses an empty name and one holding
+  // "/" or "\" with a critical log line, and writes nothing. Each apply and
+  // save runs whole under the presets lock (recursive: a receiver on the same
+  // thread may save or apply again); the file is read or written under the
+  // settings lock, which is released before any value is applied or any
+  // signal emitted. GUI thread, busy-work thread and remote workers.
+  //
+  // Makes `name` the loaded preset and applies it (a name without a group
+  // applies every default); refused during an alignment run. The change of
+  // the statistics window, if any, runs after both locks are released.
+  void LoadConfigSettings(QString name);
+  // Saves the live values into the loaded preset.
+  void SaveConfigSettings();
+  // Saves the live values as preset `name`; the loaded preset stays.
+  void SaveConfigSettings(QString name);
 
   // --- Busy work and modes (backend_busy_work.cpp). GUI thread. ---
   void SwitchAppToAutoAlignHistoryViewer();
@@ -574,9 +684,22 @@ class Backend : public QObject {
   static bool __OnBusyWorkThread();
   void __SwitchAppToBeamProfilerTask(bool start_streaming);
   void __ApplyModelTimeRange(int index);
-  // Applies the loaded configuration preset (the presets' seam: exposure and
-  // gain reach each camera through ApplyCameraSettings).
-  void __ApplyLoadedPreset();
+
+  // Configuration presets. The two with the presets lock held by the caller:
+  // the apply of the loaded preset's steps before the statistics window
+  // (returns the window's index for the caller to set with both locks
+  // released), and the write of the live values as preset `name`.
+  int __ApplyLoadedPreset();
+  void __WritePreset(const QString &name);
+  config_preset::Values __CollectLivePreset();
+  // False (and a critical line naming `slot`) for a refused preset name.
+  static bool __CheckPresetName(const char *slot, const QString &name);
+  void __ConnectAutoSave();
+  void __OnAutoSavePresetChanged();
+  void __MarkLoadedPresetSaved();
+  void __ApplyBeamControlDefaults(int index, std::optional<double> ip_x, std::optional<double> ip_y);
+  // Layout presets: the loaded preset into the loaded lists (settings lock).
+  void __ReadLoadedLayoutPreset();
 
   // Cameras.
   void DisconnectAllCameras();
@@ -618,6 +741,17 @@ class Backend : public QObject {
   mutable std::mutex settings_mutex_;
   QString loaded_settings_name_;  // guarded by settings_mutex_
   QString loaded_layout_preset_;  // guarded by settings_mutex_
+  // The last load or save of the loaded preset; guarded by settings_mutex_.
+  QDateTime loaded_preset_last_saved_time_;
+  // The loaded layout preset's lists; guarded by settings_mutex_.
+  LayoutPresetLists loaded_layout_lists_;
+  // Unusable preset values already reported ("<preset>/<key>"), so a bad
+  // value is told once; guarded by settings_mutex_.
+  QStringList unusable_preset_values_told_;
+  // The presets lock: each apply, save, rename and reset of a configuration
+  // preset runs whole against the others. Recursive, so a receiver on the
+  // applying thread may save; no reader takes it. Taken before the settings lock.
+  std::recursive_mutex presets_mutex_;
   std::atomic<int> last_connected_mount_com_{-1};
 
   BackendEnvironment environment_;
@@ -673,6 +807,7 @@ class Backend : public QObject {
   std::atomic<int> trigger_activation_{2};
   std::atomic<bool> camera_ptp_enabled_{false};
   std::atomic<int> model_time_range_index_{0};
+  std::atomic<bool> real_metric_{false};
   std::atomic<bool> database_auto_remove_enabled_{true};
 
   // History: the storage features, the lists (GUI thread only) and the
@@ -690,10 +825,13 @@ class Backend : public QObject {
   std::atomic<bool> server_auto_run_{false};
   std::atomic<bool> external_stream_near_auto_run_{false};
   std::atomic<bool> external_stream_far_auto_run_{false};
+  std::atomic<int> mount_manual_speed_{2};
   std::atomic<bool> startup_background_{false};
   std::atomic<int> app_exit_behavior_{2};
   std::atomic<bool> dark_mode_{false};
   std::atomic<bool> auto_save_preset_{false};
+  // Saves the loaded preset while autoSavePreset is on (GUI thread).
+  QTimer auto_save_timer_;
 
   std::shared_ptr<QStringListModel> com_port_names_;
 

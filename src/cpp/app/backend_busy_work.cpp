@@ -58,7 +58,14 @@ void Backend::WaitForBusyWork() {
 void Backend::InitQml() {
   SetTriggerActivation(zandel_sdk::LucidCamera::TRIGGERACTIVATION_FALLINGEDGE);
   LoadSystemSettings();
-  // The preset and layout lists are announced here once the presets exist.
+  emit settingsRootChanged(GetSettingsRoot());
+  emit availableSettingsNameListChanged(GetAvailableSettingsNameList());
+  emit availableLayoutPresetListChanged(GetAvailableLayoutPresetList());
+  const QString layout = GetLoadedLayoutPreset();
+  if (!layout.isEmpty() && __CheckPresetName("InitQml", layout)) {
+    __ReadLoadedLayoutPreset();
+    emit layoutPresetLoaded(layout);
+  }
   SwitchAppToBeamProfiler(true, false);
 }
 
@@ -71,7 +78,7 @@ bool Backend::SwitchAppToBeamProfiler(bool connect_device, bool start_streaming)
   } else {
     // Only while the main window closes from the history viewer: no
     // endBusyWork follows, the window stays disabled.
-    __ApplyLoadedPreset();
+    LoadConfigSettings(GetLoadedSettingsName());
   }
   is_history_view_mode_ = false;
   emit isHistoryViewModeChanged(false);
@@ -84,8 +91,8 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   __ApplyModelTimeRange(model_time_range_index_);
   // The event list is cleared here once the events subsystem exists.
 
-  emit startBusyWork(QStringLiteral("Load settings_->.."));
-  __ApplyLoadedPreset();
+  emit startBusyWork(QStringLiteral("Load settings..."));
+  LoadConfigSettings(GetLoadedSettingsName());
 
   emit startBusyWork(QStringLiteral("Connect cameras..."));
   bool cameras_ok = ConnectFieldCameras();
@@ -100,20 +107,14 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   if (!cameras_ok) qCritical() << "Camera connection failed";
   if (!mount_ok) qCritical() << "Mirror mount connection failed";
 
-  emit startBusyWork(QStringLiteral("Load settings_->.."));
-  __ApplyLoadedPreset();
+  emit startBusyWork(QStringLiteral("Load settings..."));
+  LoadConfigSettings(GetLoadedSettingsName());
 
   if (start_streaming) {
     emit startBusyWork(QStringLiteral("Start streaming..."));
     StartCameraStreaming();
   }
   emit endBusyWork(cameras_ok && mount_ok, QStringLiteral("Done"));
-}
-
-void Backend::__ApplyLoadedPreset() {
-  // The configuration presets apply the loaded preset here. Until they exist
-  // each camera receives the preset's exposure and gain on connection
-  // (ApplyCameraSettings), which reads the same group of "conf.ini".
 }
 
 void Backend::__ApplyModelTimeRange(int index) {

@@ -13,6 +13,9 @@
 #include "mount_emulator.h"
 #include "mount_link_timings.h"
 
+// The period of the automatic save of the loaded configuration preset.
+constexpr int kAutoSavePresetIntervalMs = 5000;
+
 struct BackendEnvironment {
   // "bench" or "gige"; empty: SelectedCameraBackend() (the variable).
   std::string camera_backend;
@@ -29,6 +32,8 @@ struct BackendEnvironment {
   // connected cameras, and the reconnection loop's 1000 ms steps within its
   // 30 s (taken on the GUI and busy-work threads). Null: RealClock().
   std::shared_ptr<Clock> camera_clock;
+  // The auto-save period (tests shorten it).
+  int auto_save_interval_ms = kAutoSavePresetIntervalMs;
 
   // The application's own: backend from the process environment, default
   // bench (two cameras at full size, wall-clock pacing) and emulator.

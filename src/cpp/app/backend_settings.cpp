@@ -1,13 +1,9 @@
 // Backend: system settings of "conf.ini" and the properties they feed.
 #include <QDebug>
-#include <QPoint>
-#include <QPointF>
 #include <QSettings>
-#include <QSize>
-#include <QSizeF>
-#include <QVariantList>
 
 #include "backend.h"
+#include "setting_value_conversion.h"
 
 void Backend::LoadSystemSettings() {
   qInfo() << "Load system settings";
@@ -103,16 +99,7 @@ QVariant Backend::GetConfigSettingsRootValue(const QString &type, const QString 
     std::lock_guard<std::mutex> lock(settings_mutex_);
     value = settings_->value(key);
   }
-  if (!value.isValid()) return {};
-  if (type == QLatin1String("bool")) return value.toBool();
-  if (type == QLatin1String("double") || type == QLatin1String("real")) return value.toDouble();
-  if (type == QLatin1String("int")) return value.toInt();
-  if (type == QLatin1String("pointi")) return value.toPoint();
-  if (type == QLatin1String("pointf")) return value.toPointF();
-  if (type == QLatin1String("sizei")) return value.toSize();
-  if (type == QLatin1String("sizef")) return value.toSizeF();
-  if (type == QLatin1String("list")) return value.toList();
-  return value;
+  return ConvertSettingValue(type, value);
 }
 
 void Backend::ResetRemoteAccessSettings() {
@@ -153,6 +140,14 @@ void Backend::SetExternalStreamNearAutoRun(bool on) {
 
 void Backend::SetExternalStreamFarAutoRun(bool on) {
   if (external_stream_far_auto_run_.exchange(on) != on) emit externalStreamFarAutoRunChanged();
+}
+
+void Backend::SetMountManualSpeed(int speed) {
+  if (mount_manual_speed_.exchange(speed) != speed) emit mountManualSpeedChanged();
+}
+
+void Backend::SetRealMetric(bool on) {
+  if (real_metric_.exchange(on) != on) emit realMetricChanged(on);
 }
 
 void Backend::SetStartupBackground(bool on) {
