@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <functional>
 
 #include "app_test_support.h"
+#include "backend.h"
+#include "backend_bench.h"
 #include "database_page_limit.h"
 
 namespace {
@@ -83,6 +86,16 @@ TEST(SystemSettingsTest, ValuesOfTheWrongTypeConvertAsQVariantDoes) {
       {"network/stream/far/autoRun", "true", [](auto &s) { return QVariant(s.stream_far.auto_run); }, true,
        false},
       {"deviceType", "cube", [](auto &s) { return QVariant(s.device_type); }, 0, true},
+      // Whole numbers beyond the int range: never wrapped onto a real value
+      // (4294967299 would wrap to the device type 3).
+      {"deviceType", "4294967299", [](auto &s) { return QVariant(s.device_type); }, kOutOfRangeDeviceType,
+       true},
+      {"deviceType", "99999999999", [](auto &s) { return QVariant(s.device_type); }, kOutOfRangeDeviceType,
+       true},
+      {"deviceType", "-2147483649", [](auto &s) { return QVariant(s.device_type); }, kOutOfRangeDeviceType,
+       true},
+      {"deviceType", "2147483647", [](auto &s) { return QVariant(s.device_type); }, 2147483647, false},
+      {"network/server/port", "4294967296", [](auto &s) { return QVariant(s.server_port); }, 0, true},
   };
   for (const Case &c : cases) {
     const QString path = IniPath();
@@ -158,4 +171,26 @@ TEST(DatabasePageLimitTest, BytesToWholePages) {
     EXPECT_LE(DatabasePagesToBytes(c.pages), c.bytes);
   }
   EXPECT_EQ(MaxPageCountStatement(2), "PRAGMA max_page_count = 2");
+}
+
+TEST(SystemSettingsTest, ADeviceTypeBeyondTheIntRangeIsRefusedLikeAnUndefinedOne) {
+  // 4294967298 wraps to 2 in QVariant, a real variant with its own matrix.
+  Backend backend(app_test::Argc(), app_test::Argv(), app_test::FastBenchEnvironment());
+  backend.SetDeviceType(1);
+  const double k11 = backend.property("k11").toDouble();
+  const double near_scale = backend.GetNearPixelScale();
+  {
+    QSettings settings(backend.GetSettingsFilePath(), QSettings::IniFormat);
+    settings.setValue("deviceType", "4294967298");
+  }
+  QSignalSpy type(&backend, &Backend::deviceTypeChanged);
+  backend.LoadSystemSettings();
+  EXPECT_EQ(type.count(), 1);
+  EXPECT_EQ(backend.GetDeviceType(), kOutOfRangeDeviceType);
+  // The variant of type 1 stays: matrix and scales unchanged.
+  EXPECT_DOUBLE_EQ(backend.property("k11").toDouble(), k11);
+  EXPECT_DOUBLE_EQ(backend.GetNearPixelScale(), near_scale);
+  const std::string log = app_test::LogText();
+  EXPECT_NE(log.find("Undefined device type -1"), std::string::npos);
+  EXPECT_NE(log.find("the value of \"deviceType\" has the wrong type"), std::string::npos);
 }

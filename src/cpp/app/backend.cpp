@@ -311,7 +311,12 @@ int Backend::Run() {
                                  .arg(QString::fromUtf8(app_identity::kMainQml));
     return 1;
   }
-  TerminationSignals termination;
+  // A termination signal ends the run as the window's close does: the
+  // alignment and the streaming stop first, so the streaming period is closed.
+  TerminationSignals termination([this] {
+    if (IsAutoAligning()) StopAutoAligning();
+    if (cameras_[0]->isStreaming() || cameras_[1]->isStreaming()) StopCameraStreaming();
+  });
   return app_.exec();
 }
 

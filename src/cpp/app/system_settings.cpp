@@ -1,5 +1,7 @@
 #include "system_settings.h"
 
+#include <limits>
+
 namespace keys = system_settings_keys;
 
 bool StreamNetworkSettings::operator==(const StreamNetworkSettings &other) const {
@@ -37,9 +39,17 @@ class Reader {
     return value.toBool();
   }
 
-  int Int(const QString &key, int fallback) {
+  // A whole number beyond the int range is reported and reads as
+  // `out_of_range`: QVariant would wrap it silently (4294967299 reads as 3).
+  int Int(const QString &key, int fallback, int out_of_range = 0) {
     const QVariant value = settings_.value(key);
     if (!value.isValid()) return fallback;
+    bool wide_ok = false;
+    const qlonglong wide = value.toString().trimmed().toLongLong(&wide_ok);
+    if (wide_ok && (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())) {
+      Report(key);
+      return out_of_range;
+    }
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok) Report(key);
@@ -106,7 +116,7 @@ SystemSettings ReadSystemSettings(const QSettings &settings, QStringList *unconv
   values.server_auto_run = read.Bool(keys::kServerAutoRun, defaults.server_auto_run);
   values.stream_near = read.Stream(keys::kStreamNearGroup, defaults.stream_near);
   values.stream_far = read.Stream(keys::kStreamFarGroup, defaults.stream_far);
-  values.device_type = read.Int(keys::kDeviceType, defaults.device_type);
+  values.device_type = read.Int(keys::kDeviceType, defaults.device_type, kOutOfRangeDeviceType);
   return values;
 }
 

@@ -60,8 +60,15 @@ struct SystemSettings {
   bool operator==(const SystemSettings &other) const;
 };
 
+// The "deviceType" that a whole number beyond the int range reads as: no
+// device type has it, so the setter refuses it as it refuses any undefined
+// type (instead of a wrapped number that might name a real variant).
+constexpr int kOutOfRangeDeviceType = -1;
+
 // Reads the system settings; absent keys give the defaults and values of the
-// wrong type convert as QVariant converts them (a non-number reads as 0).
+// wrong type convert as QVariant converts them (a non-number reads as 0). A
+// whole number beyond the int range is reported too and reads as 0
+// ("deviceType": kOutOfRangeDeviceType).
 // Each key whose text does not convert is named in `unconvertible` (when
 // given), so the caller can report it.
 SystemSettings ReadSystemSettings(const QSettings &settings, QStringList *unconvertible = nullptr);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -30,7 +31,8 @@ extern "C" void OnTerminationSignal(int signal_number) {
 }  // namespace
 #endif
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
+TerminationSignals::TerminationSignals(std::function<void()> stop, QObject *parent)
+    : QObject(parent), stop_(std::move(stop)) {
 #ifndef _WIN32
   if (g_pipe[0] >= 0) return;  // one watcher per process
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -71,6 +73,7 @@ void TerminationSignals::__OnReadable() {
   while (::read(g_pipe[0], &byte, 1) == 1) last = byte;
   if (last == 0) return;
   qInfo() << "TerminationSignals: signal" << last << "received, quitting the application";
+  if (stop_) stop_();
   emit terminationRequested(last);
   QCoreApplication::quit();
 #endif
