@@ -1,12 +1,15 @@
 // Frame delivery overhead of the camera layer at 2448 x 2048 on the bench:
 // from the moment the bench image is ready (rendering done, not counted) to
-// the return of the frameGrabbed receiver on the acquisition thread. Also
-// the bench's frame making and the per-frame exposure read.
+// the return of the frameGrabbed receiver on the acquisition thread, whose
+// receiver takes the frame's exposure and gain as the application's frame
+// handler does: from the frame's metadata (settings:frame) or, for
+// comparison, read through the camera's node access (settings:nodes, two
+// locked node reads a frame). Also the bench's frame making and one
+// exposure read through the layer.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QObject>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,17 +20,11 @@
 
 namespace {
 
-int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 bench::BenchOptions FullSensor() {
   bench::BenchOptions o;
   o.frame_width = 2448;
   o.frame_height = 2048;
-  o.clock = std::make_shared<bench::SimulatedBenchClock>();  // no pacing: frames as fast as taken
+  o.clock = std::make_shared<SimulatedClock>();  // no pacing: frames as fast as taken
   return o;
 }
 
@@ -47,6 +44,7 @@ struct ConnectedCamera {
 };
 
 void BM_FrameDeliveryOverhead(benchmark::State &state) {
+  const bool read_nodes = state.range(0) != 0;
   ConnectedCamera c(FullSensor());
   if (!c.ok) {
     state.SkipWithError("bench camera did not connect");
@@ -61,9 +59,17 @@ void BM_FrameDeliveryOverhead(benchmark::State &state) {
   QObject context;
   QObject::connect(
       cam.get(), &zandel_sdk::LucidCamera::frameGrabbed, &context,
-      [&](cv::Mat frame) {
+      [&](cv::Mat frame, const zandel_sdk::CameraLayerFrameMetadata &metadata) {
         benchmark::DoNotOptimize(frame.data);
-        const double s = (SteadyNs() - hw.LastImageReadyNs()) * 1e-9;
+        double exposure = metadata.exposure;
+        double gain = metadata.gain;
+        if (read_nodes) {
+          exposure = cam->GetExposure();
+          gain = cam->GetGain();
+        }
+        benchmark::DoNotOptimize(exposure);
+        benchmark::DoNotOptimize(gain);
+        const double s = (RealClock().SteadyNs() - hw.LastImageReadyNs()) * 1e-9;
         std::lock_guard<std::mutex> g(lock);
         if (overheads.size() < 64) overheads.push_back(s);
         cv.notify_one();
@@ -80,7 +86,13 @@ void BM_FrameDeliveryOverhead(benchmark::State &state) {
   state.counters["frame_bytes"] = 2448.0 * 2048.0;
 }
 // Fixed iterations: each frame costs a full-size render that the manual time leaves out.
-BENCHMARK(BM_FrameDeliveryOverhead)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameDeliveryOverhead)
+    ->ArgName("settings:nodes")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BenchFrameMaking(benchmark::State &state) {
   bench::BeamParameters beam;

@@ -336,7 +336,7 @@ TEST(BackendCameraTest, StreamingNeedsBothCameras) {
 
 TEST(BackendCameraTest, PtpStreamingWaitsForSettledClocksAndSetsTheDelays) {
   BackendEnvironment env = FastBenchEnvironment();
-  auto bench_clock = std::make_shared<bench::SimulatedBenchClock>();
+  auto bench_clock = std::make_shared<SimulatedClock>();
   env.bench_options.clock = bench_clock;
   Backend backend(Argc(), Argv(), env);
   ASSERT_TRUE(ConnectBoth(backend));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "bench_camera_layer.h"
 #include "bench_camera_node_map.h"
@@ -285,7 +286,7 @@ struct LayerRig {
     device->NodeMap().SetBool("AcquisitionFrameRateEnable", true);
     device->NodeMap().SetFloat("AcquisitionFrameRate", hz);
   }
-  std::shared_ptr<bench::SimulatedBenchClock> clock = std::make_shared<bench::SimulatedBenchClock>();
+  std::shared_ptr<SimulatedClock> clock = std::make_shared<SimulatedClock>();
   std::unique_ptr<BenchCameraLayer> layer;
   zandel_sdk::CameraLayerDeviceInfo info;
   CameraLayerDevice *device = nullptr;
@@ -303,10 +304,103 @@ TEST(BenchLayer, FramesComeAtTheSetRateInBenchTime) {
   LayerRig r;
   r.FreeRunAt(5.0);
   r.device->StartStream(20);
-  const int64_t t0 = r.clock->NowNs();
+  const int64_t t0 = r.clock->SteadyNs();
   for (int i = 0; i < 10; ++i) r.device->RequeueImage(r.device->GetImage(5000));
-  EXPECT_EQ(r.clock->NowNs() - t0, 10 * 200'000'000);
+  EXPECT_EQ(r.clock->SteadyNs() - t0, 10 * 200'000'000);
   r.device->StopStream();
+}
+
+TEST(BenchLayer, FramesCarryTheirIdTimeAndTheSettingsInForce) {
+  LayerRig r;
+  r.FreeRunAt(5.0);
+  r.device->NodeMap().SetFloat("ExposureTime", 4000.0);
+  r.device->NodeMap().SetFloat("Gain", 6.0);
+  r.clock->Advance(1'000'000'000);  // bench time runs before the stream starts
+  r.device->StartStream(20);
+  struct Seen {
+    zandel_sdk::CameraLayerFrameMetadata m;
+    int64_t taken_ns;
+  };
+  std::vector<Seen> seen;
+  auto take = [&] {
+    auto *img = r.device->GetImage(5000);
+    seen.push_back({img->Metadata(), r.clock->SteadyNs()});
+    r.device->RequeueImage(img);
+  };
+  for (int i = 0; i < 3; ++i) take();
+  r.device->NodeMap().SetFloat("ExposureTime", 2500.0);
+  r.device->NodeMap().SetFloat("Gain", 12.0);
+  for (int i = 0; i < 3; ++i) take();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const auto &m = seen[i].m;
+    EXPECT_EQ(m.status, zandel_sdk::CameraLayerImageStatus::COMPLETE);
+    EXPECT_EQ(m.frame_id, i + 1);
+    // The frame's time is the bench time it was made at: 1 s, then 200 ms a frame.
+    EXPECT_EQ(m.timestamp_ns, seen[i].taken_ns);
+    EXPECT_EQ(m.timestamp_ns, 1'000'000'000 + static_cast<int64_t>(i + 1) * 200'000'000);
+    EXPECT_DOUBLE_EQ(m.exposure, i < 3 ? 4000.0 : 2500.0) << i;
+    EXPECT_DOUBLE_EQ(m.gain, i < 3 ? 6.0 : 12.0) << i;
+  }
+  // A new stream counts from 1 again.
+  r.device->StopStream();
+  r.device->StartStream(20);
+  auto *img = r.device->GetImage(5000);
+  EXPECT_EQ(img->Metadata().frame_id, 1u);
+  r.device->RequeueImage(img);
+}
+
+TEST(BenchLayer, BenchTimeStartsAtZeroWhateverTheClockReads) {
+  auto clock = std::make_shared<SimulatedClock>();
+  clock->Advance(7'000'000'000);  // a clock whose origin is not the bench's
+  auto o = LayerRig::Small();
+  o.clock = clock;
+  LayerRig r(o);
+  EXPECT_EQ(r.layer->NowNs(), 0);
+  r.FreeRunAt(5.0);
+  r.device->StartStream(20);
+  auto *img = r.device->GetImage(5000);
+  EXPECT_EQ(img->Metadata().timestamp_ns, 200'000'000);
+  EXPECT_EQ(clock->SteadyNs(), 7'200'000'000);
+  r.device->RequeueImage(img);
+}
+
+TEST(BenchLayer, FrameIdsCountTheFramesTheNewestOnlyModeDropped) {
+  LayerRig r;
+  r.FreeRunAt(10.0);
+  r.device->StreamNodeMap().SetString("StreamBufferHandlingMode", "NewestOnly");
+  r.device->StartStream(20);
+  auto id = [&] {
+    auto *img = r.device->GetImage(5000);
+    const uint64_t v = img->Metadata().frame_id;
+    r.device->RequeueImage(img);
+    return v;
+  };
+  EXPECT_EQ(id(), 1u);
+  r.clock->Advance(550'000'000);  // 5.5 frame periods: frames 2 to 6 were made meanwhile
+  EXPECT_EQ(id(), 6u);
+  EXPECT_EQ(id(), 7u);
+}
+
+TEST(BenchLayer, InjectedIncompleteFramesComeWithTheirStatusInTheirPeriod) {
+  LayerRig r;
+  r.FreeRunAt(5.0);
+  r.device->StartStream(20);
+  r.layer->Camera(0).InjectIncompleteImages(2);
+  std::vector<zandel_sdk::CameraLayerImageStatus> statuses;
+  std::vector<uint64_t> ids;
+  std::vector<int64_t> times;
+  for (int i = 0; i < 4; ++i) {
+    auto *img = r.device->GetImage(5000);
+    statuses.push_back(img->Metadata().status);
+    ids.push_back(img->Metadata().frame_id);
+    times.push_back(img->Metadata().timestamp_ns);
+    r.device->RequeueImage(img);
+  }
+  using S = zandel_sdk::CameraLayerImageStatus;
+  EXPECT_EQ(statuses, (std::vector<S>{S::MISSING_PACKETS, S::MISSING_PACKETS, S::COMPLETE, S::COMPLETE}));
+  EXPECT_EQ(ids, (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(times, (std::vector<int64_t>{200'000'000, 400'000'000, 600'000'000, 800'000'000}));
+  EXPECT_TRUE(r.device->IsConnected());
 }
 
 TEST(BenchLayer, NewestOnlyHandsOutTheNewestFrameOldestFirstQueues) {
@@ -316,11 +410,11 @@ TEST(BenchLayer, NewestOnlyHandsOutTheNewestFrameOldestFirstQueues) {
     r.device->StreamNodeMap().SetString("StreamBufferHandlingMode", mode);
     r.device->StartStream(20);
     r.clock->Advance(550'000'000);  // the consumer was busy for 5.5 frame periods
-    const int64_t t0 = r.clock->NowNs();
+    const int64_t t0 = r.clock->SteadyNs();
     int immediate = 0;
     for (int i = 0; i < 6; ++i) {
       r.device->RequeueImage(r.device->GetImage(5000));
-      if (r.clock->NowNs() == t0) ++immediate;
+      if (r.clock->SteadyNs() == t0) ++immediate;
     }
     // Oldest first: the five waiting frames come at once; newest only: one,
     // then the next is waited for.
@@ -335,23 +429,23 @@ TEST(BenchLayer, TriggerModeWaitsForATriggerAndTimesOutWithout) {
   r.device->StartStream(20);
   r.device->NodeMap().Execute("TriggerSoftware");
   r.device->RequeueImage(r.device->GetImage(5000));
-  const int64_t t0 = r.clock->NowNs();
+  const int64_t t0 = r.clock->SteadyNs();
   EXPECT_THROW(r.device->GetImage(5000), CameraLayerError);
-  EXPECT_EQ(r.clock->NowNs() - t0, 5'000'000'000);
+  EXPECT_EQ(r.clock->SteadyNs() - t0, 5'000'000'000);
 }
 
 TEST(BenchLayer, InjectedTimeOutsFailAfterTheFullWait) {
   LayerRig r;
   r.device->StartStream(20);
   r.layer->Camera(0).InjectImageTimeouts(1);
-  const int64_t t0 = r.clock->NowNs();
+  const int64_t t0 = r.clock->SteadyNs();
   try {
     r.device->GetImage(5000);
     FAIL() << "no time-out";
   } catch (const CameraLayerError &e) {
     EXPECT_STREQ(e.what(), "Image time-out");
   }
-  EXPECT_EQ(r.clock->NowNs() - t0, 5'000'000'000);
+  EXPECT_EQ(r.clock->SteadyNs() - t0, 5'000'000'000);
   r.device->RequeueImage(r.device->GetImage(5000));
   EXPECT_TRUE(r.device->IsConnected());
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "aravis_camera_layer.h"
 #include "camera_system.h"
@@ -54,8 +55,10 @@ class GigE : public ::testing::Test {
   }
   void TearDown() override { StopFakeCamera(); }
 
-  void StartFakeCamera() {
-    const char *argv[] = {kFakeCamera, "-i", "127.0.0.1", "-s", kSerial, nullptr};
+  // lost_per_thousand: GigE Vision stream packets the camera drops on purpose.
+  void StartFakeCamera(int lost_per_thousand = 0) {
+    const std::string lost = std::to_string(lost_per_thousand);
+    const char *argv[] = {kFakeCamera, "-i", "127.0.0.1", "-s", kSerial, "-r", lost.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -137,20 +140,10 @@ TEST_F(GigE, FramesAndThePopTimeOut) {
   device->NodeMap().SetInteger("Width", 320);
   device->NodeMap().SetInteger("Height", 240);
   device->StartStream(20);
-  int incomplete = 0;
   for (int i = 0; i < 3; ++i) {
-    zandel_sdk::CameraLayerImage *img = nullptr;
-    // A loaded machine can drop a packet even on loopback: such a frame comes
-    // back as an error (its buffer already requeued), and the next one counts.
-    while (!img && incomplete < 20) {
-      try {
-        img = device->GetImage(3000);
-      } catch (const CameraLayerError &e) {
-        ASSERT_EQ(std::string(e.what()).rfind("Incomplete image", 0), 0u) << e.what();
-        ++incomplete;
-      }
-    }
+    zandel_sdk::CameraLayerImage *img = device->GetImage(3000);
     ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->Metadata().status, zandel_sdk::CameraLayerImageStatus::COMPLETE);
     EXPECT_EQ(img->Width(), 320);
     EXPECT_EQ(img->Height(), 240);
     EXPECT_NE(img->Data(), nullptr);
@@ -169,6 +162,84 @@ TEST_F(GigE, FramesAndThePopTimeOut) {
   }
   device->StopStream();
   layer.DestroyDevice(device);
+}
+
+// What the buffers say of themselves: ids counting up by one, device times
+// moving forward by the frame period, the exposure and gain written.
+TEST_F(GigE, FramesCarryTheirIdTimeAndTheSettingsInForce) {
+  AravisCameraLayer layer;
+  const auto info = Discover(layer);
+  ASSERT_EQ(info.serial_number, kSerial);
+  auto *device = layer.CreateDevice(info);
+  auto &n = device->NodeMap();
+  n.SetInteger("Width", 256);
+  n.SetInteger("Height", 128);
+  n.SetFloat("AcquisitionFrameRate", 20.0);
+  n.SetFloat("ExposureTime", 2500.0);
+  n.SetFloat("Gain", 3.0);
+  device->StreamNodeMap().SetString("StreamBufferHandlingMode", "OldestFirst");
+  device->StartStream(20);
+  std::vector<zandel_sdk::CameraLayerFrameMetadata> seen;
+  for (int i = 0; i < 6; ++i) {
+    auto *img = device->GetImage(3000);
+    seen.push_back(img->Metadata());
+    device->RequeueImage(img);
+    if (i == 2) n.SetFloat("Gain", 5.0);
+  }
+  device->StopStream();
+  layer.DestroyDevice(device);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].status, zandel_sdk::CameraLayerImageStatus::COMPLETE) << i;
+    EXPECT_DOUBLE_EQ(seen[i].exposure, 2500.0) << i;
+    EXPECT_DOUBLE_EQ(seen[i].gain, i < 3 ? 3.0 : 5.0) << i;
+    if (i == 0) continue;
+    EXPECT_EQ(seen[i].frame_id, seen[i - 1].frame_id + 1) << i;
+    EXPECT_GT(seen[i].timestamp_ns, seen[i - 1].timestamp_ns) << i;
+  }
+  // 20 Hz: five periods of 50 ms between the first and the last frame (the
+  // fake stamps frames with its own clock, so only loosely).
+  EXPECT_NEAR((seen.back().timestamp_ns - seen.front().timestamp_ns) * 1e-9, 0.25, 0.1);
+}
+
+// A camera that loses stream packets, with resend off: the buffers come back
+// by value with why they failed, and their ids still count up.
+TEST_F(GigE, ABufferWithPacketsLostSaysSoByItsStatus) {
+  StopFakeCamera();
+  StartFakeCamera(200);
+  AravisCameraLayer layer;
+  const auto info = Discover(layer);
+  ASSERT_EQ(info.serial_number, kSerial);
+  auto *device = layer.CreateDevice(info);
+  device->NodeMap().SetInteger("Width", 512);
+  device->NodeMap().SetInteger("Height", 512);
+  device->StreamNodeMap().SetBool("StreamPacketResendEnable", false);
+  device->StreamNodeMap().SetString("StreamBufferHandlingMode", "OldestFirst");
+  device->StartStream(20);
+  int failed = 0;
+  uint64_t last_id = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto *img = device->GetImage(3000);
+    const auto m = img->Metadata();
+    const uint8_t *data = img->Data();
+    device->RequeueImage(img);
+    if (m.status != zandel_sdk::CameraLayerImageStatus::COMPLETE) {
+      ++failed;
+      // Lost packets end a frame as missing or, when its end never came, timed out.
+      EXPECT_TRUE(m.status == zandel_sdk::CameraLayerImageStatus::MISSING_PACKETS ||
+                  m.status == zandel_sdk::CameraLayerImageStatus::TIMEOUT)
+          << zandel_sdk::CameraLayerImageStatusText(m.status);
+      EXPECT_EQ(data, nullptr);
+    }
+    // A buffer that lost its leader has no id (0); the others count up.
+    if (m.frame_id != 0) {
+      EXPECT_GT(m.frame_id, last_id);
+      last_id = m.frame_id;
+    }
+  }
+  device->StopStream();
+  layer.DestroyDevice(device);
+  // A 512 x 512 frame is some 180 packets; with one in five dropped, none is whole.
+  EXPECT_EQ(failed, 5);
 }
 
 TEST_F(GigE, LucidCameraStreamsAndSeesTheCameraGo) {

@@ -14,7 +14,7 @@ bench::BenchOptions SmallBenchOptions(int width, int height) {
 }
 
 BenchRig::BenchRig(bench::BenchOptions options) {
-  clock = std::make_shared<bench::SimulatedBenchClock>();
+  clock = std::make_shared<SimulatedClock>();
   if (!options.clock) options.clock = clock;
   layer = std::make_shared<bench::BenchCameraLayer>(options);
   auto l = layer;

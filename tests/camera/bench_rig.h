@@ -26,7 +26,7 @@ struct BenchRig {
   // Through the layer itself, not the camera's getters: the independent reading.
   zandel_sdk::CameraLayerNodeMap &Nodes(const std::shared_ptr<zandel_sdk::LucidCamera> &camera);
 
-  std::shared_ptr<bench::SimulatedBenchClock> clock;
+  std::shared_ptr<SimulatedClock> clock;
   std::shared_ptr<bench::BenchCameraLayer> layer;
   std::unique_ptr<zandel_sdk::CameraSystem> system;
   std::shared_ptr<zandel_sdk::LucidCamera> near_cam;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "bench_rig.h"
 #include "log_capture.h"
@@ -42,8 +43,8 @@ TEST(AcquisitionLoop, FramesArriveOnTheCameraThreadAtTheSetRate) {
     if (QThread::currentThread() != cam.get()) wrong_thread = true;
     if (m.rows != 192 || m.cols != 256 || m.type() != CV_8UC1) wrong_size = true;
     const int n = ++frames;
-    if (n == 1) first_ns = rig.clock->NowNs();
-    if (n == 41) last_ns = rig.clock->NowNs();
+    if (n == 1) first_ns = rig.clock->SteadyNs();
+    if (n == 41) last_ns = rig.clock->SteadyNs();
     if (n == 41) cam->RequestStreamingStop();
   });
   ASSERT_TRUE(cam->SetStreaming(true));
@@ -119,6 +120,41 @@ TEST(AcquisitionLoop, ImageTimeOutIsLoggedAndTheLoopGoesOn) {
   ASSERT_TRUE(WaitFor([&] { return frames >= 5; }));
   cam->SetStreaming(false);
   EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: Image time-out"), 2);
+  EXPECT_TRUE(cam->connected());
+}
+
+TEST(AcquisitionLoop, FramesCarryTheirMetadataAndFailedBuffersSayWhyWithoutBeingEmitted) {
+  BenchRig rig;
+  auto cam = rig.near_cam;
+  ASSERT_TRUE(rig.Connect(cam, "BN0001"));
+  cam->SetFrameRate(8.0);
+  cam->SetExposure(3000.0);
+  cam->SetGain(6.0);
+  LogCapture log;
+  rig.layer->Camera(0).InjectIncompleteImages(2);
+  std::vector<zandel_sdk::CameraLayerFrameMetadata> seen;
+  QObject::connect(cam.get(), &LucidCamera::frameGrabbed,
+                   [&](cv::Mat, const zandel_sdk::CameraLayerFrameMetadata &m) {
+                     seen.push_back(m);
+                     // Changed on the acquisition thread: the next frame is taken with it.
+                     if (seen.size() == 2) {
+                       cam->SetExposure(1500.0);
+                       cam->SetGain(12.0);
+                     }
+                     if (seen.size() == 4) cam->RequestStreamingStop();
+                   });
+  ASSERT_TRUE(cam->SetStreaming(true));
+  ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
+  ASSERT_EQ(seen.size(), 4u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].status, zandel_sdk::CameraLayerImageStatus::COMPLETE);
+    EXPECT_EQ(seen[i].frame_id, i + 3) << "frames 1 and 2 failed";
+    if (i > 0) EXPECT_EQ(seen[i].timestamp_ns - seen[i - 1].timestamp_ns, 125'000'000);
+    EXPECT_DOUBLE_EQ(seen[i].exposure, i < 2 ? 3000.0 : 1500.0) << i;
+    EXPECT_DOUBLE_EQ(seen[i].gain, i < 2 ? 6.0 : 12.0) << i;
+  }
+  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: missing packets (frame 1)"), 1);
+  EXPECT_EQ(log.Count("ERROR", "Acquisition image failed: missing packets (frame 2)"), 1);
   EXPECT_TRUE(cam->connected());
 }
 

@@ -80,14 +80,14 @@ bool RealPartsRig::Build(const BenchSetUp &s, std::string *error) {
     zandel_sdk::LucidCamera *camera = cams_[i].get();
     zandel_sdk::BeamImageProfiler *profiler = profilers_[i].get();
     // As the application wires them: the frame goes on to the profiler on
-    // the acquisition thread with the camera's settings at capture. The two
-    // time stamps are the benchmark's; they cost two clock reads a frame.
+    // the acquisition thread with the exposure and gain it was taken with.
+    // The two time stamps are the benchmark's; they cost two clock reads a frame.
     QObject::connect(
         camera, &zandel_sdk::LucidCamera::frameGrabbed, profiler,
-        [this, i, camera, profiler](cv::Mat frame) {
+        [this, i, profiler](cv::Mat frame, const zandel_sdk::CameraLayerFrameMetadata &metadata) {
           FrameTiming t;
           t.arrived = std::chrono::steady_clock::now();
-          profiler->SetRawImage(frame, camera->GetExposure(), camera->GetGain(), 0);
+          profiler->SetRawImage(frame, metadata.exposure, metadata.gain, 0);
           t.done = std::chrono::steady_clock::now();
           std::lock_guard<std::mutex> l(mutex_);
           frames_[i].push_back(t);

@@ -179,11 +179,11 @@ void Backend::ConnectFrameHandlers() {
     zandel_sdk::LucidCamera *camera = cameras_[i].get();
     zandel_sdk::BeamImageProfiler *profiler = profilers_[i].get();
     // Acquisition thread of camera i: the frame goes straight on to its
-    // profiler with the camera's settings at capture.
+    // profiler with the exposure and gain it was taken with.
     frame_connections_[i] = connect(
         camera, &zandel_sdk::LucidCamera::frameGrabbed, this,
-        [camera, profiler](cv::Mat frame) {
-          profiler->SetRawImage(frame, camera->GetExposure(), camera->GetGain(), 0);
+        [profiler](cv::Mat frame, const zandel_sdk::CameraLayerFrameMetadata &metadata) {
+          profiler->SetRawImage(frame, metadata.exposure, metadata.gain, 0);
         },
         Qt::DirectConnection);
   }

@@ -1,8 +1,8 @@
 #include "bench_camera_layer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace bench {
 using zandel_sdk::CameraLayerDevice;
@@ -14,7 +14,16 @@ using zandel_sdk::CameraLayerNodeMap;
 // What every camera of one bench shares: the clock, the optics, the mount's
 // counters and the renderer. `lock` guards optics, counters and renderer.
 struct BenchWorld {
-  std::shared_ptr<BenchClock> clock;
+  std::shared_ptr<::Clock> clock;
+  // The clock's reading when the bench was made: its steady time has an
+  // origin of its own, bench time starts at 0.
+  int64_t start_ns = 0;
+  int64_t NowNs() const { return clock->SteadyNs() - start_ns; }
+  // Waits until bench time deadline_ns (see Clock::WaitUntil).
+  bool WaitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, int64_t deadline_ns,
+                 const std::function<bool()> &wake) const {
+    return clock->WaitUntil(lock, cv, start_ns + deadline_ns, wake);
+  }
   uint64_t seed = 1;
   mutable std::mutex lock;
   OpticsModel optics;
@@ -24,20 +33,16 @@ struct BenchWorld {
 
 namespace {
 
-int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 class BenchImage : public CameraLayerImage {
  public:
   const uint8_t *Data() const override { return pixels.data(); }
   int Width() const override { return width; }
   int Height() const override { return height; }
+  const zandel_sdk::CameraLayerFrameMetadata &Metadata() const override { return metadata; }
   std::vector<uint8_t> pixels;
   int width = 0;
   int height = 0;
+  zandel_sdk::CameraLayerFrameMetadata metadata;
 };
 
 }  // namespace
@@ -77,32 +82,35 @@ class BenchCameraDevice : public CameraLayerDevice {
     }
     streaming_ = true;
     camera_.nodes_.SetStreaming(true);
-    last_frame_ns_ = camera_.world_->clock->NowNs();
+    last_frame_ns_ = camera_.world_->NowNs();
+    frame_id_ = 0;
   }
 
   CameraLayerImage *GetImage(int64_t timeout_ms) override {
-    BenchClock &clock = *camera_.world_->clock;
+    const BenchWorld &world = *camera_.world_;
     std::unique_lock<std::mutex> lock(camera_.m_);
-    const int64_t deadline = clock.NowNs() + std::max<int64_t>(0, timeout_ms) * 1000000;
+    const int64_t deadline = world.NowNs() + std::max<int64_t>(0, timeout_ms) * 1000000;
     auto interrupted = [&] { return !__ConnectedLocked() || !streaming_; };
     int64_t frame_ns = 0;
+    uint64_t frames_made = 1;  // the frames the camera made since the last one handed out
     for (;;) {
       __RequireConnectedLocked();
       if (!streaming_) throw CameraLayerError("Stream not started");
       if (camera_.injected_timeouts_ > 0) {
         --camera_.injected_timeouts_;
-        clock.WaitUntil(lock, camera_.cv_, deadline, interrupted);
+        world.WaitUntil(lock, camera_.cv_, deadline, interrupted);
         __RequireConnectedLocked();
         throw CameraLayerError("Image time-out");
       }
-      const int64_t now = clock.NowNs();
+      const int64_t now = world.NowNs();
       if (camera_.nodes_.TriggerModeOn()) {
         if (camera_.nodes_.TakeSoftwareTrigger()) {
           frame_ns = now;
+          frames_made = 1;
           break;
         }
         if (now >= deadline) throw CameraLayerError("Image time-out");
-        clock.WaitUntil(lock, camera_.cv_, deadline,
+        world.WaitUntil(lock, camera_.cv_, deadline,
                         [&] { return interrupted() || camera_.nodes_.SoftwareTriggerPending(); });
         continue;
       }
@@ -117,15 +125,26 @@ class BenchCameraDevice : public CameraLayerDevice {
           const int64_t held = static_cast<int64_t>(images_.size()) - 1;
           frame_ns = std::max(next, last_frame_ns_ + ((now - last_frame_ns_) / period - held) * period);
         }
+        frames_made = static_cast<uint64_t>((frame_ns - last_frame_ns_) / period);
         break;
       }
       if (now >= deadline) throw CameraLayerError("Image time-out");
-      clock.WaitUntil(lock, camera_.cv_, std::min(next, deadline), interrupted);
+      world.WaitUntil(lock, camera_.cv_, std::min(next, deadline), interrupted);
     }
     if (free_.empty()) throw CameraLayerError("No free buffer: every buffer is still out");
     BenchImage *image = free_.back();
     free_.pop_back();
     last_frame_ns_ = frame_ns;
+    frame_id_ += frames_made;
+    image->metadata.frame_id = frame_id_;
+    image->metadata.timestamp_ns = frame_ns;
+    if (camera_.injected_incomplete_ > 0) {
+      --camera_.injected_incomplete_;
+      image->metadata.status = zandel_sdk::CameraLayerImageStatus::MISSING_PACKETS;
+      image->width = image->height = 0;
+      return image;
+    }
+    image->metadata.status = zandel_sdk::CameraLayerImageStatus::COMPLETE;
 
     // A snapshot of what the frame shows, then draw it outside the camera lock.
     const int w = static_cast<int>(camera_.nodes_.GetInteger("Width"));
@@ -135,6 +154,8 @@ class BenchCameraDevice : public CameraLayerDevice {
     const double exposure = camera_.nodes_.GetFloat("ExposureTime");
     const double gain = camera_.nodes_.GetFloat("Gain");
     lock.unlock();
+    image->metadata.exposure = exposure;
+    image->metadata.gain = gain;
 
     std::shared_ptr<const BeamRenderer> renderer;
     BeamOffset centre;
@@ -154,7 +175,7 @@ class BenchCameraDevice : public CameraLayerDevice {
     renderer->Render(image->pixels.data(), off_x, off_y, w, h, centre.x, centre.y,
                      BeamRenderer::PeakLevel(renderer->Beam(), exposure, gain), frame_seed);
     camera_.frames_delivered_.fetch_add(1);
-    camera_.last_ready_ns_.store(SteadyNs());
+    camera_.last_ready_ns_.store(RealClock().SteadyNs());
     return image;
   }
 
@@ -216,12 +237,12 @@ class BenchCameraDevice : public CameraLayerDevice {
     }
     void SetBool(const std::string &n, bool v) override {
       Do([&](BenchNodeMap &m) {
-        m.SetBool(n, v, d_.camera_.world_->clock->NowNs());
+        m.SetBool(n, v, d_.camera_.world_->NowNs());
         return 0;
       });
     }
     std::string GetString(const std::string &n) override {
-      return Do([&](BenchNodeMap &m) { return m.GetString(n, d_.camera_.world_->clock->NowNs()); });
+      return Do([&](BenchNodeMap &m) { return m.GetString(n, d_.camera_.world_->NowNs()); });
     }
     void SetString(const std::string &n, const std::string &v) override {
       Do([&](BenchNodeMap &m) {
@@ -268,6 +289,7 @@ class BenchCameraDevice : public CameraLayerDevice {
   // Stream state, guarded by camera_.m_.
   bool streaming_ = false;
   int64_t last_frame_ns_ = 0;
+  uint64_t frame_id_ = 0;  // the last frame's id; the first of a stream is 1
   std::vector<std::unique_ptr<BenchImage>> images_;
   std::vector<BenchImage *> free_;
 };
@@ -327,6 +349,10 @@ void BenchCamera::InjectImageTimeouts(int count) {
   std::lock_guard<std::mutex> g(m_);
   injected_timeouts_ += std::max(0, count);
 }
+void BenchCamera::InjectIncompleteImages(int count) {
+  std::lock_guard<std::mutex> g(m_);
+  injected_incomplete_ += std::max(0, count);
+}
 void BenchCamera::InjectDeviceLoss() {
   std::lock_guard<std::mutex> g(m_);
   plugged_ = false;
@@ -370,10 +396,12 @@ bool BenchCamera::IsOpen() const {
 // ---- the layer ------------------------------------------------------------------
 
 BenchCameraLayer::BenchCameraLayer(BenchOptions options) : options_(std::move(options)) {
-  if (!options_.clock) options_.clock = std::make_shared<SteadyBenchClock>();
+  // The process's real clock, not owned: it outlives every bench.
+  if (!options_.clock) options_.clock = std::shared_ptr<::Clock>(&RealClock(), [](::Clock *) {});
   if (options_.cameras.empty()) options_.cameras = BenchOptions::DefaultCameras();
   world_ = std::make_shared<BenchWorld>();
   world_->clock = options_.clock;
+  world_->start_ns = options_.clock->SteadyNs();
   world_->seed = options_.seed;
   world_->optics.SetParameters(options_.optics);
   world_->renderer = std::make_shared<BeamRenderer>(options_.frame_width, options_.frame_height,
@@ -424,6 +452,7 @@ CameraLayerDevice *BenchCameraLayer::CreateDevice(const CameraLayerDeviceInfo &i
     session = next_session.fetch_add(1);
     camera->session_ = session;
     camera->injected_timeouts_ = 0;
+    camera->injected_incomplete_ = 0;
     camera->stream_nodes_ = BenchNodeMap::StreamMap();
     if (camera->fail_next_configure_) {
       camera->stream_nodes_.RemoveNode("StreamBufferHandlingMode");
@@ -454,7 +483,9 @@ void BenchCameraLayer::DestroyDevice(CameraLayerDevice *device) {
   if (camera.session_ == session) camera.session_ = 0;
 }
 
-BenchClock &BenchCameraLayer::Clock() { return *world_->clock; }
+::Clock &BenchCameraLayer::Clock() { return *world_->clock; }
+
+int64_t BenchCameraLayer::NowNs() const { return world_->NowNs(); }
 
 void BenchCameraLayer::SetCounterSource(std::shared_ptr<const AxisCounterSource> counters) {
   std::lock_guard<std::mutex> g(world_->lock);
@@ -481,7 +512,7 @@ void BenchCameraLayer::SetBeamParameters(const BeamParameters &beam) {
 BeamOffset BenchCameraLayer::BeamCentreNow(int field) const {
   std::lock_guard<std::mutex> g(world_->lock);
   const auto mirror = world_->optics.MirrorAxes(world_->counters.get());
-  return world_->optics.BeamCentre(field, world_->clock->NowNs() * 1e-9, world_->renderer->SensorWidth(),
+  return world_->optics.BeamCentre(field, world_->NowNs() * 1e-9, world_->renderer->SensorWidth(),
                                    world_->renderer->SensorHeight(), mirror);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated bench as a camera layer backend: cameras that list, open,
 // answer every node the acquisition code uses and stream frames of a beam
-// placed by the bench optics (optics_model.h), paced by the bench clock.
+// placed by the bench optics (optics_model.h), paced by the clock it is given.
+// Bench time starts at 0 when the layer is made: frame timestamps and the
+// optics' drift run from there.
 //
 // Threads: the layer's system calls come from the GUI and busy-work threads,
 // node accesses from any thread, stream calls from one acquisition thread per
@@ -19,8 +21,8 @@
 #include "axis_counter_source.h"
 #include "bench_camera_node_map.h"
 #include "bench_camera_renderer.h"
-#include "bench_clock.h"
 #include "camera_layer.h"
+#include "clock.h"
 #include "optics_model.h"
 
 namespace bench {
@@ -38,7 +40,7 @@ struct BenchOptions {
   int frame_width = 2448;  // sensor size of every camera
   int frame_height = 2048;
   uint64_t seed = 1;                     // the same seed gives the same frames
-  std::shared_ptr<BenchClock> clock;     // null: wall-clock pacing (SteadyBenchClock)
+  std::shared_ptr<::Clock> clock;        // null: wall-clock pacing (RealClock())
   std::vector<BenchCameraSpec> cameras;  // empty: DefaultCameras()
   OpticsParameters optics;
   BeamParameters beam;
@@ -71,6 +73,9 @@ class BenchCamera {
   // Faults, any thread:
   // the next `count` image waits fail with a time-out after the full wait;
   void InjectImageTimeouts(int count);
+  // the next `count` frames arrive with packets missing (status
+  // MISSING_PACKETS), each in its frame period, as a lossy link delivers them;
+  void InjectIncompleteImages(int count);
   // the cable is pulled: an open device reports itself disconnected, every
   // access fails, and the camera is not listed until Replug();
   void InjectDeviceLoss();
@@ -110,6 +115,7 @@ class BenchCamera {
   uint64_t session_ = 0;       // the open device's session; 0 when none
   uint64_t lost_session_ = 0;  // a session that lost its connection
   int injected_timeouts_ = 0;
+  int injected_incomplete_ = 0;
   std::atomic<uint64_t> frames_delivered_{0};
   std::atomic<int64_t> last_ready_ns_{0};
 };
@@ -127,7 +133,9 @@ class BenchCameraLayer : public zandel_sdk::CameraLayer {
   int CameraCount() const { return static_cast<int>(cameras_.size()); }
   BenchCamera &Camera(int index) { return *cameras_.at(index); }
   BenchCamera *FindCamera(const std::string &serial_number);
-  BenchClock &Clock();
+  ::Clock &Clock();
+  // Bench time (ns since the layer was made). Any thread.
+  int64_t NowNs() const;
 
   // The mount emulator's step counters; null reads as all counters 0. Any thread.
   void SetCounterSource(std::shared_ptr<const AxisCounterSource> counters);

@@ -48,21 +48,29 @@ const BootstrapString *FindBootstrap(const std::string &name) {
 constexpr guint64 kBootstrapMacHigh = 0x0008;
 constexpr guint64 kBootstrapMacLow = 0x000C;
 
+// The exposure and gain in force on one device, as last written through or
+// read from its node map: frames carry them without a node read per frame.
+// The fake camera and cameras without chunk data deliver no per-frame copy.
+struct InForceSettings {
+  std::atomic<double> exposure{0};
+  std::atomic<double> gain{0};
+  void Note(const std::string &name, double value) {
+    if (name == "ExposureTime") exposure.store(value);
+    if (name == "Gain") gain.store(value);
+  }
+};
+
 // Feature access on one ArvDevice. Aravis' device is not safe for concurrent
-// callers: every call holds lock_ (shared with the stream set-up).
+// callers: every call holds lock_ (shared with the stream set-up). Reads and
+// writes of "ExposureTime" and "Gain" are noted in `in_force` when given.
 class AravisNodeMap : public CameraLayerNodeMap {
  public:
-  AravisNodeMap(ArvDevice *device, std::mutex &lock) : device_(device), lock_(lock) {}
+  AravisNodeMap(ArvDevice *device, std::mutex &lock, InForceSettings *in_force = nullptr)
+      : device_(device), lock_(lock), in_force_(in_force) {}
 
   double GetFloat(const std::string &name) override {
     std::lock_guard<std::mutex> g(lock_);
-    auto [node, resolved] = Resolve(name);
-    GErrorHandle err;
-    double v = ARV_IS_GC_FLOAT(node)
-                   ? arv_device_get_float_feature_value(device_, resolved, err.out())
-                   : static_cast<double>(arv_device_get_integer_feature_value(device_, resolved, err.out()));
-    if (err) Fail("GetFloat " + name, err);
-    return v;
+    return __ReadFloatLocked(name);
   }
   double GetFloatMin(const std::string &name) override { return FloatBound(name, true); }
   double GetFloatMax(const std::string &name) override { return FloatBound(name, false); }
@@ -76,6 +84,8 @@ class AravisNodeMap : public CameraLayerNodeMap {
       arv_device_set_integer_feature_value(device_, resolved, static_cast<gint64>(std::llround(value)),
                                            err.out());
     if (err) Fail("SetFloat " + name, err);
+    // The camera may round what it was given: the value in force is read back.
+    if (in_force_ && (name == "ExposureTime" || name == "Gain")) __ReadFloatLocked(name);
   }
   int64_t GetInteger(const std::string &name) override {
     std::lock_guard<std::mutex> g(lock_);
@@ -159,6 +169,16 @@ class AravisNodeMap : public CameraLayerNodeMap {
   }
 
  private:
+  double __ReadFloatLocked(const std::string &name) {
+    auto [node, resolved] = Resolve(name);
+    GErrorHandle err;
+    double v = ARV_IS_GC_FLOAT(node)
+                   ? arv_device_get_float_feature_value(device_, resolved, err.out())
+                   : static_cast<double>(arv_device_get_integer_feature_value(device_, resolved, err.out()));
+    if (err) Fail("GetFloat " + name, err);
+    if (in_force_) in_force_->Note(name, v);
+    return v;
+  }
   // The bootstrap register of a string node the description lacks, if any.
   const BootstrapString *BootstrapFallback(const std::string &name) {
     if (!ARV_IS_GV_DEVICE(device_) || arv_device_get_feature(device_, name.c_str())) return nullptr;
@@ -198,6 +218,7 @@ class AravisNodeMap : public CameraLayerNodeMap {
 
   ArvDevice *device_;
   std::mutex &lock_;
+  InForceSettings *in_force_;
 };
 
 // The transport-layer settings Aravis keeps as stream properties, offered
@@ -238,21 +259,83 @@ class AravisStreamNodeMap : public CameraLayerNodeMap {
   }
 };
 
+CameraLayerImageStatus StatusOf(ArvBufferStatus status) {
+  switch (status) {
+    case ARV_BUFFER_STATUS_SUCCESS:
+      return CameraLayerImageStatus::COMPLETE;
+    case ARV_BUFFER_STATUS_MISSING_PACKETS:
+      return CameraLayerImageStatus::MISSING_PACKETS;
+    case ARV_BUFFER_STATUS_WRONG_PACKET_ID:
+      return CameraLayerImageStatus::WRONG_PACKET_ID;
+    case ARV_BUFFER_STATUS_SIZE_MISMATCH:
+      return CameraLayerImageStatus::SIZE_MISMATCH;
+    case ARV_BUFFER_STATUS_TIMEOUT:
+      return CameraLayerImageStatus::TIMEOUT;
+    case ARV_BUFFER_STATUS_ABORTED:
+      return CameraLayerImageStatus::ABORTED;
+    default:
+      return CameraLayerImageStatus::UNKNOWN;
+  }
+}
+
+// Carries a GigE Vision 1.x frame counter (1 to 65535, 0 never used) on past
+// its wrap, so ids count up through a stream; 64-bit counters pass as they
+// are. A buffer without its id (0) keeps 0. Acquisition thread only.
+class FrameIdCarry {
+ public:
+  void Reset() { last_raw_ = carried_ = 0; }
+  uint64_t Carry(uint64_t raw) {
+    if (raw == 0) return 0;
+    if (carried_ == 0 || raw > kWrap || last_raw_ > kWrap) {
+      carried_ = raw;
+    } else {
+      carried_ += raw > last_raw_ ? raw - last_raw_ : raw + kWrap - last_raw_;
+    }
+    last_raw_ = raw;
+    return carried_;
+  }
+
+ private:
+  static constexpr uint64_t kWrap = 65535;
+  uint64_t last_raw_ = 0;
+  uint64_t carried_ = 0;
+};
+
+// One popped buffer with what it says of itself; the exposure and gain are
+// those in force when it was handed out.
 class AravisImage : public CameraLayerImage {
  public:
-  explicit AravisImage(ArvBuffer *b) : buffer(b) {
+  AravisImage(ArvBuffer *b, const InForceSettings &in_force) : buffer(b) {
+    metadata_.status = StatusOf(arv_buffer_get_status(b));
+    metadata_.timestamp_ns = static_cast<int64_t>(arv_buffer_get_timestamp(b));
+    metadata_.exposure = in_force.exposure.load();
+    metadata_.gain = in_force.gain.load();
+    if (metadata_.status != CameraLayerImageStatus::COMPLETE) return;
+    // The layer hands out 8-bit pixels, rows packed: anything else would be misread.
     size_t size = 0;
-    data = static_cast<const uint8_t *>(arv_buffer_get_image_data(b, &size));
-    width = arv_buffer_get_image_width(b);
-    height = arv_buffer_get_image_height(b);
+    data_ = static_cast<const uint8_t *>(arv_buffer_get_image_data(b, &size));
+    width_ = arv_buffer_get_image_width(b);
+    height_ = arv_buffer_get_image_height(b);
+    const size_t needed =
+        static_cast<size_t>(std::max(0, width_)) * static_cast<size_t>(std::max(0, height_));
+    if (arv_buffer_get_image_pixel_format(b) != ARV_PIXEL_FORMAT_MONO_8 || size < needed || !data_) {
+      metadata_.status = CameraLayerImageStatus::UNSUPPORTED_FORMAT;
+      data_ = nullptr;
+      width_ = height_ = 0;
+    }
   }
-  const uint8_t *Data() const override { return data; }
-  int Width() const override { return width; }
-  int Height() const override { return height; }
-  ArvBuffer *buffer;
-  const uint8_t *data = nullptr;
-  int width = 0;
-  int height = 0;
+  const uint8_t *Data() const override { return data_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  const CameraLayerFrameMetadata &Metadata() const override { return metadata_; }
+  void SetFrameId(uint64_t id) { metadata_.frame_id = id; }
+  ArvBuffer *const buffer;
+
+ private:
+  CameraLayerFrameMetadata metadata_;
+  const uint8_t *data_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 class AravisDevice : public CameraLayerDevice {
@@ -260,7 +343,7 @@ class AravisDevice : public CameraLayerDevice {
   AravisDevice(GObjectHandle<ArvCamera> camera, std::string id)
       : camera_(std::move(camera)),
         id_(std::move(id)),
-        node_map_(arv_camera_get_device(camera_.get()), control_lock_) {
+        node_map_(arv_camera_get_device(camera_.get()), control_lock_, &in_force_) {
     ArvDevice *dev = arv_camera_get_device(camera_.get());
     // Emitted on an Aravis thread about 5 s after the camera stops answering.
     // The handler's data is a reference to the flag that GLib frees with the
@@ -291,6 +374,14 @@ class AravisDevice : public CameraLayerDevice {
   void StartStream(int buffer_count) override {
     if (lost_->load()) throw CameraLayerError("Device connection lost");
     if (stream_) throw CameraLayerError("Stream already started");
+    // The settings in force at the start, whoever wrote them; later writes
+    // through the node map keep them current. A camera without one reads 0.
+    for (const char *name : {"ExposureTime", "Gain"}) {
+      try {
+        node_map_.GetFloat(name);
+      } catch (const CameraLayerError &) {
+      }
+    }
     std::lock_guard<std::mutex> g(control_lock_);
     GErrorHandle err;
     if (stream_map_.auto_negotiate.load() && arv_camera_is_gv_device(camera_.get())) {
@@ -310,6 +401,7 @@ class AravisDevice : public CameraLayerDevice {
       arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_.get(), err.out());
     if (err) Fail("StartStream start", err);
+    frame_ids_.Reset();
     stream_ = std::move(stream);
   }
 
@@ -319,13 +411,8 @@ class AravisDevice : public CameraLayerDevice {
     ArvBuffer *buffer =
         arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
     if (!buffer) throw CameraLayerError(lost_->load() ? "Device connection lost" : "Image time-out");
-    if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
-      const int status = arv_buffer_get_status(buffer);
-      arv_stream_push_buffer(s, buffer);
-      throw CameraLayerError("Incomplete image (buffer status " + std::to_string(status) + ")");
-    }
     if (stream_map_.newest_only.load()) {
-      // Hand out the newest complete frame; older ones go back at once.
+      // Hand out the newest complete frame; the others go back at once.
       while (ArvBuffer *next = arv_stream_try_pop_buffer(s)) {
         if (arv_buffer_get_status(next) == ARV_BUFFER_STATUS_SUCCESS) {
           arv_stream_push_buffer(s, buffer);
@@ -335,16 +422,9 @@ class AravisDevice : public CameraLayerDevice {
         }
       }
     }
-    // The layer hands out 8-bit pixels, rows packed: anything else would be misread.
-    size_t size = 0;
-    arv_buffer_get_image_data(buffer, &size);
-    const size_t needed = static_cast<size_t>(std::max(0, arv_buffer_get_image_width(buffer))) *
-                          static_cast<size_t>(std::max(0, arv_buffer_get_image_height(buffer)));
-    if (arv_buffer_get_image_pixel_format(buffer) != ARV_PIXEL_FORMAT_MONO_8 || size < needed) {
-      arv_stream_push_buffer(s, buffer);
-      throw CameraLayerError("Image is not 8-bit mono");
-    }
-    return new AravisImage(buffer);
+    auto *image = new AravisImage(buffer, in_force_);
+    image->SetFrameId(frame_ids_.Carry(arv_buffer_get_frame_id(buffer)));
+    return image;
   }
 
   void RequeueImage(CameraLayerImage *image) override {
@@ -383,9 +463,11 @@ class AravisDevice : public CameraLayerDevice {
   GObjectHandle<ArvCamera> camera_;
   std::string id_;
   std::mutex control_lock_;
+  InForceSettings in_force_;
   AravisNodeMap node_map_;
   AravisStreamNodeMap stream_map_;
   GObjectHandle<ArvStream> stream_;  // used by the acquisition thread only
+  FrameIdCarry frame_ids_;           // likewise
   std::shared_ptr<std::atomic<bool>> lost_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<GSignalConnection> control_lost_;
 };

@@ -9,8 +9,12 @@
 //   bootstrap registers;
 // - there is no connection query: the device's "control-lost" signal (on an
 //   Aravis thread) marks it lost;
-// - a pop time-out returns null: mapped to CameraLayerError; incomplete
-//   buffers, and frames that are not 8-bit mono, go straight back to the stream;
+// - a pop time-out returns null: mapped to CameraLayerError; a failed buffer
+//   is handed out with its status (a frame that is not 8-bit mono as
+//   UNSUPPORTED_FORMAT), its frame id and device timestamp;
+// - the fake camera and cameras without chunk data deliver no exposure or
+//   gain with a frame: the device keeps those in force (read at the stream's
+//   start, and read back after each write through its node map);
 // - there is no stream node map: a small emulated one holds
 //   "StreamAutoNegotiatePacketSize", "StreamPacketResendEnable" and
 //   "StreamBufferHandlingMode" ("NewestOnly" drains the output queue so the

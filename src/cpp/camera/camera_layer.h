@@ -2,7 +2,8 @@
 // The camera layer: the small set of camera operations the acquisition code
 // relies on (system, device list, device and stream node maps, image stream).
 // Two backends implement it: the simulated bench (src/cpp/bench) and GigE
-// Vision through Aravis (aravis_camera_layer.h). Every failure surfaces as a
+// Vision through Aravis (aravis_camera_layer.h). A buffer that came but failed
+// says why in its metadata; every other failure surfaces as a
 // CameraLayerError carrying a description, so callers catch one type.
 #include <cstdint>
 #include <memory>
@@ -52,14 +53,46 @@ class CameraLayerNodeMap {
   virtual void Execute(const std::string &name) = 0;
 };
 
-// One delivered image: 8-bit pixels, rows packed without gaps. Valid until it
-// is handed back with CameraLayerDevice::RequeueImage.
+// What became of one buffer, as a GigE Vision stream reports it.
+enum class CameraLayerImageStatus {
+  COMPLETE,            // every packet arrived; the pixels are the frame
+  MISSING_PACKETS,     // packets were lost and not resent in time
+  WRONG_PACKET_ID,     // a packet out of the frame's sequence
+  SIZE_MISMATCH,       // the frame did not fit the buffer
+  TIMEOUT,             // the frame's packets stopped coming before its end
+  ABORTED,             // the acquisition stopped while the frame filled
+  UNSUPPORTED_FORMAT,  // whole, but not 8-bit mono pixels with rows packed
+  UNKNOWN,             // any other failure the driver reports
+};
+
+// The status as words for a log line ("missing packets"). Any thread.
+const char *CameraLayerImageStatusText(CameraLayerImageStatus status);
+
+// What the device delivered with one frame.
+struct CameraLayerFrameMetadata {
+  CameraLayerImageStatus status = CameraLayerImageStatus::UNKNOWN;
+  // The device's frame counter: it counts every frame the camera made, so a
+  // gap says frames were dropped before they were handed out. It never wraps
+  // within a stream (the layer carries a 16-bit GigE Vision counter on past
+  // 65535). 0 when the buffer lost the packet that carried it.
+  uint64_t frame_id = 0;
+  // The device's time of the frame in nanoseconds (origin the device's own).
+  int64_t timestamp_ns = 0;
+  // The exposure (µs) and gain (dB) in force for the frame.
+  double exposure = 0;
+  double gain = 0;
+};
+
+// One delivered buffer. Data, Width and Height are the frame (8-bit pixels,
+// rows packed without gaps) only when Metadata().status is COMPLETE. Valid
+// until it is handed back with CameraLayerDevice::RequeueImage.
 class CameraLayerImage {
  public:
   virtual ~CameraLayerImage() = default;
   virtual const uint8_t *Data() const = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  virtual const CameraLayerFrameMetadata &Metadata() const = 0;
 };
 
 // One opened camera. Node maps are owned by the device and live as long as it.
@@ -75,7 +108,9 @@ class CameraLayerDevice {
   // The transport-layer stream node map ("StreamBufferHandlingMode", ...).
   virtual CameraLayerNodeMap &StreamNodeMap() = 0;
   virtual void StartStream(int buffer_count) = 0;
-  // The next image, or CameraLayerError on time-out or failure. Never null.
+  // The next buffer, whole or failed (its metadata says which), or
+  // CameraLayerError when none came in time or the device failed. Never
+  // null; every buffer returned goes back with RequeueImage.
   virtual CameraLayerImage *GetImage(int64_t timeout_ms) = 0;
   virtual void RequeueImage(CameraLayerImage *image) = 0;
   virtual void StopStream() = 0;

@@ -24,6 +24,7 @@ bool CameraSystem::__Guard(const std::function<void()> &fn) {
 
 CameraSystem::CameraSystem(const LayerOpener &open_layer) {
   qRegisterMetaType<cv::Mat>("cv::Mat");
+  qRegisterMetaType<CameraLayerFrameMetadata>("zandel_sdk::CameraLayerFrameMetadata");
   qmlRegisterType<LucidCamera>("LucidCamera", 1, 0, "LucidCamera");
   std::lock_guard<std::recursive_mutex> lock(lock_);
   __Guard([&] {

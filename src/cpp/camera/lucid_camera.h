@@ -4,11 +4,10 @@
 // slots. All device access goes through the camera layer (camera_layer.h).
 //
 // Threads: getters and setters are called from the GUI thread, the
-// acquisition thread (exposure and gain per frame), the busy-work and
-// brightness threads. Node accesses take device_lock_ shared; the device is
-// stored, replaced and destroyed only under device_lock_ held exclusively
-// (Configure, CameraSystem), so no thread ever touches a destroyed device.
-// No lock is held while a signal is emitted.
+// busy-work, brightness and remote threads; a frame's exposure and gain come
+// with the frame, so the acquisition thread reads no node per frame. Node accesses take device_lock_ shared;
+// the device is stored, replaced and destroyed only under device_lock_ held exclusively (Configure,
+// CameraSystem), so no thread ever touches a destroyed device. No lock is held while a signal is emitted.
 #include <QMetaType>
 #include <QString>
 #include <QThread>
@@ -23,6 +22,7 @@
 
 #include "camera_layer.h"
 #include "cv_mat_metatype.h"
+#include "frame_metadata_metatype.h"
 
 namespace zandel_sdk {
 
@@ -132,7 +132,9 @@ class LucidCamera : public QThread {
   void triggerModeChanged(bool mode);
   void triggerSourceChanged(int source);
   void triggerActivationChanged(int activation);
-  void frameGrabbed(cv::Mat frame);
+  // A whole frame and what the device delivered with it (frame id, device
+  // timestamp, the exposure and gain in force). Acquisition thread.
+  void frameGrabbed(cv::Mat frame, zandel_sdk::CameraLayerFrameMetadata metadata);
   void streamingFailed();
   void beforeStreamingStarted();
   void beforeStreamingFinished();

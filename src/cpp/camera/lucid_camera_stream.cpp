@@ -172,14 +172,23 @@ void LucidCamera::run() {
     QString failure;
     try {
       image = device->GetImage(kImageTimeoutMs);
-      // Wraps the driver's buffer without a copy; valid until the requeue.
-      cv::Mat frame(image->Height(), image->Width(), CV_8UC1, const_cast<uint8_t *>(image->Data()));
-      if (!frame_output_paused_.load()) emit frameGrabbed(frame);
+      const CameraLayerFrameMetadata metadata = image->Metadata();
+      if (metadata.status == CameraLayerImageStatus::COMPLETE) {
+        // Wraps the driver's buffer without a copy; valid until the requeue.
+        cv::Mat frame(image->Height(), image->Width(), CV_8UC1, const_cast<uint8_t *>(image->Data()));
+        if (!frame_output_paused_.load()) emit frameGrabbed(frame, metadata);
+      }
       CameraLayerImage *done = image;
       image = nullptr;
       device->RequeueImage(done);
-      failure_log.Flush();
-      continue;
+      if (metadata.status == CameraLayerImageStatus::COMPLETE) {
+        failure_log.Flush();
+        continue;
+      }
+      // A buffer that came but failed says why by its status.
+      failure = QString("%1 (frame %2)")
+                    .arg(QString::fromUtf8(CameraLayerImageStatusText(metadata.status)))
+                    .arg(static_cast<qulonglong>(metadata.frame_id));
     } catch (const std::exception &e) {
       failure = QString::fromUtf8(e.what());
     }
