@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QVariant>
+#include <cmath>
 #include <functional>
 
 #include "bench_rig.h"
@@ -82,6 +83,29 @@ const NodeCase kCases[] = {
        EXPECT_DOUBLE_EQ(f.Nodes().GetFloat("Gain"), 12.5);
        EXPECT_EQ(f.Nodes().GetString("GainAuto"), "Off");
        EXPECT_DOUBLE_EQ(f.cam->GetGain(), 12.5);
+     }},
+    {"NotANumberReachesNeitherTheCameraNorTheSignal",
+     [](Fixture &f) {
+       f.Nodes().SetFloat("ExposureTime", 3000.0);
+       f.Nodes().SetFloat("Gain", 6.0);
+       f.Nodes().SetString("ExposureAuto", "Continuous");
+       f.Nodes().SetString("GainAuto", "Continuous");
+     },
+     [](Fixture &f) {
+       f.cam->SetExposure(std::nan(""));
+       f.cam->SetGain(-std::nan(""));
+     },
+     [](Fixture &f) {
+       EXPECT_DOUBLE_EQ(f.Nodes().GetFloat("ExposureTime"), 3000.0);
+       EXPECT_DOUBLE_EQ(f.Nodes().GetFloat("Gain"), 6.0);
+       // Nothing written at all: the auto modes are as they were.
+       EXPECT_EQ(f.Nodes().GetString("ExposureAuto"), "Continuous");
+       EXPECT_EQ(f.Nodes().GetString("GainAuto"), "Continuous");
+       EXPECT_TRUE(f.rec->Events().isEmpty()) << f.rec->Events().join(", ").toStdString();
+       EXPECT_EQ(
+           f.log.Count("WARNING", "LucidCamera::SetExposure error: the value is not a number; ignored."), 1);
+       EXPECT_EQ(f.log.Count("WARNING", "LucidCamera::SetGain error: the value is not a number; ignored."),
+                 1);
      }},
     {"FrameRateEnablesRateControlAndMovesExposureMax",
      [](Fixture &f) { EXPECT_FALSE(f.Nodes().GetBool("AcquisitionFrameRateEnable")); },

@@ -324,6 +324,11 @@ double LucidCamera::GetPhysicalPixelSize() {
 // ---- setters -----------------------------------------------------------------
 
 void LucidCamera::SetExposure(double value) {
+  // A NaN passes every comparison of the clamp: it reaches neither the camera nor the signal.
+  if (std::isnan(value)) {
+    qWarning().noquote() << "LucidCamera::SetExposure error: the value is not a number; ignored.";
+    return;
+  }
   const double lo = GetMinExposure();
   const double hi = GetMaxExposure();
   const double v = value < lo ? lo : (value > hi ? hi : value);
@@ -333,6 +338,11 @@ void LucidCamera::SetExposure(double value) {
 }
 
 void LucidCamera::SetGain(double value) {
+  // A NaN passes every comparison of the clamp: it reaches neither the camera nor the signal.
+  if (std::isnan(value)) {
+    qWarning().noquote() << "LucidCamera::SetGain error: the value is not a number; ignored.";
+    return;
+  }
   const double lo = GetMinGain();
   const double hi = GetMaxGain();
   const double v = value < lo ? lo : (value > hi ? hi : value);
