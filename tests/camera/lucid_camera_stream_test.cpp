@@ -39,17 +39,21 @@ TEST(AcquisitionLoop, FramesArriveOnTheCameraThreadAtTheSetRate) {
   std::atomic<bool> wrong_thread{false};
   std::atomic<bool> wrong_size{false};
   std::atomic<int64_t> first_ns{0}, last_ns{0};
+  std::atomic<bool> streaming_while_framing{false};
   QObject::connect(cam.get(), &LucidCamera::frameGrabbed, [&](cv::Mat m) {
     if (QThread::currentThread() != cam.get()) wrong_thread = true;
     if (m.rows != 192 || m.cols != 256 || m.type() != CV_8UC1) wrong_size = true;
     const int n = ++frames;
+    if (n == 1) streaming_while_framing = cam->isStreaming();
     if (n == 1) first_ns = rig.clock->SteadyNs();
     if (n == 41) last_ns = rig.clock->SteadyNs();
     if (n == 41) cam->RequestStreamingStop();
   });
   ASSERT_TRUE(cam->SetStreaming(true));
-  EXPECT_TRUE(cam->isStreaming());
+  // In simulated time the 41 frames may all be out before this thread looks
+  // again: the flag is checked while the frames come.
   ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }));
+  EXPECT_TRUE(streaming_while_framing);
   EXPECT_FALSE(wrong_thread);
   EXPECT_FALSE(wrong_size);
   // 40 frame periods of 1/8 s in the bench's time.
