@@ -10,7 +10,7 @@
 //   into the zeroed levels); the second moment of the cut beam is the
 //   closed form of TruncatedVariance (with the flat background where present);
 // - the bilinear resampling of a rotated window adds 1/6 px^2 per axis.
-// Tolerances: D4σ within 0.5 % (the accuracy requirement; the effects
+// Tolerances: D4σ within 0.5 % (the required accuracy; the effects
 // above are each 0.5 to 2 % at sigma 3 to 5 px, so they must be in the
 // reference), the centroid within 0.05 px (0.1 px with noise), the
 // orientation within 0.5° for beams of ellipticity below 0.87 (round beams

@@ -1,6 +1,6 @@
-// The profile calculation's own rules, its helpers, and the mended faults
-// (exact-distance moments, a window of at least one column or row, finite
-// values where the formulas divide by zero).
+// The profile calculation's own rules, its helpers, and the cases a careless
+// form gets wrong (exact-distance moments, a window of at least one column or
+// row, finite values where the formulas divide by zero).
 #include "beam_profile_calculator.h"
 
 #include <gtest/gtest.h>

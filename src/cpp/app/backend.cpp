@@ -53,7 +53,6 @@ Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
   ConnectFrameHandlers();
   __PointProfilersAtTables();
   __ConnectControl();
-  // The event managers of both fields join here with the events subsystem.
 
   __ReadStartPresetNames();
 
@@ -270,7 +269,6 @@ void Backend::__PublishToQml() {
 }
 
 void Backend::__StopBackgroundWork() {
-  // The zero-pointing and brightness optimisation join here when they exist.
   if (alignment_loop_) alignment_loop_->WaitForThreads();
   WaitForBusyWork();
 }

@@ -89,7 +89,6 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   emit busyWorkRunningChanged();
   emit startBusyWork(QStringLiteral("Construct model..."));
   __ApplyModelTimeRange(model_time_range_index_);
-  // The event list is cleared here once the events subsystem exists.
 
   emit startBusyWork(QStringLiteral("Load settings..."));
   LoadConfigSettings(GetLoadedSettingsName());

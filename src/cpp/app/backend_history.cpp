@@ -170,8 +170,6 @@ void Backend::ViewHistory() {
   __StartBusyWork([this, near_model, far_model, start, end] {
     emit busyWorkRunningChanged();
     const bool loaded = HistoryStorage::LoadHistoryView(near_model, far_model, start, end);
-    // The event list is filled from "near_event" and "far_event" here once
-    // the events subsystem exists.
     emit endBusyWork(loaded, QStringLiteral("Done"));
   });
 }

@@ -9,6 +9,11 @@ namespace zandel_sdk {
 namespace {
 __extension__ typedef __int128 Int128;
 
+// The method's reference values, with exactly these digits: the degrees per
+// radian and the ellipse-area factor are 180/pi and pi/4 cut short, and the
+// results equal the reference results only with the same digits.
+// kQuarterPi, the orientation when the x and y variances are equal, is
+// pi/4 to double precision.
 constexpr double kRadToDeg = 57.295779513;
 constexpr double kQuarterPi = 0.78539816339744830962;
 constexpr double kEllipseAreaFactor = 0.78539816339;

@@ -239,7 +239,8 @@ class LucidCamera : public QThread {
   void __AnnounceConnection(bool value);
   // Runs destroy on the stored device under device_lock_ exclusive and clears
   // it and `connected` (without announcing). Called by CameraSystem after the
-  // acquisition thread has ended. Returns false (device kept) when destroy throws.
+  // acquisition thread has ended. Returns true; when destroy throws, the
+  // exception reaches the caller and the device and `connected` are kept.
   bool __DestroyDevice(const std::function<void(CameraLayerDevice *)> &destroy, bool *was_connected);
   // Writes done by Configure, through the guarded access without the
   // connected check.
