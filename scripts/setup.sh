@@ -12,7 +12,7 @@ PACKAGES=(
   qml-module-qt-labs-settings qml-module-qt-labs-folderlistmodel qml-module-qtgraphicaleffects
   qml-module-qttest qml-module-qtqml-models2 qmlscene libqt5sql5-sqlite
   libopencv-dev libfftw3-dev
-  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler python3-grpcio python3-protobuf
   libasio-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools
   libaravis-dev libusb-1.0-0-dev aravis-tools

@@ -28,6 +28,7 @@
 #include "beam_data_container.h"
 #include "log_emitter.h"
 #include "logger.h"
+#include "loopback_port.h"
 
 using app_test::ReadFile;
 
@@ -293,6 +294,7 @@ TEST(BackendTest, ChangeSignalsOfTheLoadGoOutInOrderWithTheLockFree) {
              {"autoSave", true},
              {"databaseAutoRemoveEnabled", false},
              {"network/server/autoRun", true},
+             {"network/server/port", orvanta_test::FreeLoopbackPort()},
              {"network/stream/near/autoRun", true},
              {"network/stream/far/autoRun", true},
              {"deviceType", 2}});
@@ -314,30 +316,32 @@ TEST(BackendTest, ChangeSignalsOfTheLoadGoOutInOrderWithTheLockFree) {
   listen("externalStreamNearAutoRunChanged", &Backend::externalStreamNearAutoRunChanged);
   listen("externalStreamFarAutoRunChanged", &Backend::externalStreamFarAutoRunChanged);
   listen("deviceTypeChanged", &Backend::deviceTypeChanged);
-  QObject::connect(&backend.GetServer(), &RemoteServerSettings::runningChanged, &backend, [&] {
+  QObject::connect(&backend.GetServer(), &GrpcServer::runningChanged, &backend, [&] {
     backend.GetConfigSettingsRootValue("bool", "network/server/autoRun");
     order.push_back("server running");
   });
   {
     Watchdog watchdog("LoadSystemSettings");
     backend.LoadSystemSettings();
+    // The server's thread announces its start through the event loop.
+    ASSERT_TRUE(app_test::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return !order.empty() && order.back() == "server running";
+        },
+        std::chrono::seconds(10)));
   }
-  const std::vector<std::string> expected = {"startupBackgroundChanged",
-                                             "darkModeChanged",
-                                             "autoSavePresetChanged",
-                                             "databaseAutoRemoveEnabledChanged",
-                                             "serverAutoRunChanged",
-                                             "server running",
-                                             "externalStreamNearAutoRunChanged",
-                                             "externalStreamFarAutoRunChanged",
-                                             "deviceTypeChanged"};
+  const std::vector<std::string> expected = {
+      "startupBackgroundChanged",         "darkModeChanged",      "autoSavePresetChanged",
+      "databaseAutoRemoveEnabledChanged", "serverAutoRunChanged", "externalStreamNearAutoRunChanged",
+      "externalStreamFarAutoRunChanged",  "deviceTypeChanged",    "server running"};
   EXPECT_EQ(order, expected);
 }
 
 TEST(BackendTest, ServerAutoRunStartsTheServerOnlyWhenItTurnsOn) {
-  WriteConf({{"network/server/autoRun", true}});
+  WriteConf({{"network/server/autoRun", true}, {"network/server/port", orvanta_test::FreeLoopbackPort()}});
   Backend backend(g_argc, g_argv);
-  RemoteServerSettings &server = backend.GetServer();
+  GrpcServer &server = backend.GetServer();
   backend.LoadSystemSettings();
   EXPECT_TRUE(server.IsRunning());
   server.Stop();
@@ -356,7 +360,8 @@ TEST(BackendTest, ServerAutoRunStartsTheServerOnlyWhenItTurnsOn) {
 }
 
 TEST(BackendTest, ResetRemoteAccessRestoresTheDefaultsInTheLiveObjectsOnly) {
-  WriteConf({{"network/server/ip", "10.9.9.9"},
+  WriteConf({{"network/server/ip", "127.0.0.2"},
+             {"network/server/port", orvanta_test::FreeLoopbackPort()},
              {"network/server/autoRun", true},
              {"network/stream/near/port", 1234},
              {"network/stream/far/mtu", 900},
@@ -380,7 +385,7 @@ TEST(BackendTest, ResetRemoteAccessRestoresTheDefaultsInTheLiveObjectsOnly) {
   EXPECT_EQ(backend.GetStreamPipes().GetNetworkPort("FarRes"), 24578);
   EXPECT_EQ(backend.GetStreamPipes().GetSourceDownscaleLevel("FarRes"), 1);
   QSettings file(ConfPath(), QSettings::IniFormat);
-  EXPECT_EQ(file.value("network/server/ip").toString(), "10.9.9.9");
+  EXPECT_EQ(file.value("network/server/ip").toString(), "127.0.0.2");
 }
 
 TEST(BackendTest, RootValueIsConvertedByItsTypeAndAbsentIsUndefined) {
@@ -495,10 +500,12 @@ TEST(BackendTest, DestructionStopsTheServerBeforeTheStreams) {
   std::vector<std::string> order;
   {
     Backend backend(g_argc, g_argv);
-    backend.GetServer().Start();
-    QObject::connect(&backend.GetServer(), &RemoteServerSettings::runningChanged, [&] {
-      order.push_back(backend.GetServer().IsRunning() ? "server started" : "server stopped");
-    });
+    backend.GetServer().Start(QStringLiteral("127.0.0.1"), orvanta_test::FreeLoopbackPort());
+    ASSERT_TRUE(backend.GetServer().IsRunning());
+    // The server thread's end, seen on that thread while the destructor waits for it.
+    QObject::connect(
+        &backend.GetServer(), &QThread::finished, &backend.GetServer(),
+        [&] { order.push_back("server stopped"); }, Qt::DirectConnection);
     QObject::connect(&backend.GetStreamPipes(), &StreamPipeSettings::stopped,
                      [&](QString name) { order.push_back("stream stopped " + name.toStdString()); });
   }

@@ -41,16 +41,17 @@
 
 #include "alignment_loop.h"
 #include "backend_environment.h"
+#include "backend_remote_access.h"
 #include "beam_data_run_recorder.h"
 #include "camera_profiler_field.h"
 #include "config_preset.h"
 #include "control_settings.h"
 #include "database_page_limit.h"
+#include "grpc_server.h"
 #include "history_lists.h"
 #include "history_storage.h"
 #include "layout_preset.h"
 #include "mount_controller_port.h"
-#include "remote_server_settings.h"
 #include "stream_pipe_settings.h"
 #include "system_settings.h"
 
@@ -285,7 +286,7 @@ class Backend : public QObject {
   // Owned objects, for the wiring of the other subsystems and for tests. GUI
   // thread unless the object's own comments say otherwise.
   QQmlApplicationEngine &GetEngine() { return engine_; }
-  RemoteServerSettings &GetServer() { return server_; }
+  GrpcServer &GetServer() { return server_; }
   StreamPipeSettings &GetStreamPipes() { return pipes_; }
   DatabasePageLimit &GetDatabasePageLimit() { return *database_page_limit_; }
   // Index 0 near, 1 far.
@@ -450,6 +451,12 @@ class Backend : public QObject {
   int GetCurrentIndexOfComPortNames() const;
 
  signals:
+  // Remote requests handed to the main window, which answers them on the GUI
+  // thread: start or stop camera streaming, start or stop an alignment run.
+  void delegateQmlStartAutoAligning();
+  void delegateQmlStopAutoAligning();
+  void delegateQmlStartCameraStreaming();
+  void delegateQmlStopCameraStreaming();
   void deviceTypeChanged();
   void experimentalModeChanged();
   void databaseAlignHistoryListChanged();
@@ -845,7 +852,9 @@ class Backend : public QObject {
   // The remote server: the services keep shared copies of the cameras,
   // profilers and mount, so it is declared after the devices and goes before
   // them; nothing it holds can reach the camera layer after that is closed.
-  RemoteServerSettings server_;
+  // The services reach this Backend through remote_access_, which outlives it.
+  BackendRemoteAccess remote_access_{*this};
+  GrpcServer server_;
 
   // The QML engine goes first: no QML binding can reach an object that is
   // already gone.

@@ -1,0 +1,26 @@
+#pragma once
+// The application as the remote services see it: Backend's flags, its QML
+// views and the four requests it hands to the main window. Flags of parts
+// the application does not have yet read false.
+#include "remote_backend.h"
+
+class Backend;
+
+class BackendRemoteAccess : public RemoteBackend {
+ public:
+  explicit BackendRemoteAccess(Backend &backend) : backend_(backend) {}
+
+  bool IsHistoryViewMode() const override;
+  bool IsOptimizingCameraBrightness() const override;
+  bool IsAutoAligning() const override;
+  bool MountIsZeroPointing() const override;
+  bool IsBusyWorkRunning() const override;
+  QObject *FindQmlObject(const QString &name) const override;
+  void DelegateStartCameraStreaming() override;
+  void DelegateStopCameraStreaming() override;
+  void DelegateStartAutoAligning() override;
+  void DelegateStopAutoAligning() override;
+
+ private:
+  Backend &backend_;
+};

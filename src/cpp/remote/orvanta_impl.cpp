@@ -1,0 +1,123 @@
+#include "orvanta_impl.h"
+
+#include <QDebug>
+#include <chrono>
+
+#include "beam_image_profiler.h"
+#include "clock.h"
+#include "lucid_camera.h"
+#include "make_value.h"
+#include "mount_controller.h"
+#include "remote_backend.h"
+
+namespace {
+
+// A key is logged with at most this many characters, so a huge key cannot
+// flood the log; real keys are a few dozen characters.
+constexpr int kLoggedKeyLength = 256;
+
+QString LoggedKey(const std::string &key) {
+  QString text = QString::fromStdString(key);
+  if (text.size() > kLoggedKeyLength) text = text.left(kLoggedKeyLength) + QStringLiteral("...");
+  return text;
+}
+
+// Whether the client has cancelled the call or its deadline has passed.
+remote::GiveUp CallerGivesUp(grpc::ServerContext *context) {
+  return [context]() -> std::optional<grpc::Status> {
+    if (context->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "request cancelled");
+    if (context->deadline() < std::chrono::system_clock::now()) {
+      return grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "deadline exceeded");
+    }
+    return std::nullopt;
+  };
+}
+
+void LogMissingView(const char *method, const std::string &key, const std::string &view) {
+  const std::string message = "error: unable to find '" + view + "' in QML";
+  qCritical() << method << LoggedKey(key) << message.c_str();
+}
+
+grpc::Status InvalidKey() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "invalid key"); }
+
+}  // namespace
+
+OrvantaImpl::OrvantaImpl() : runner_(this), clock_(&RealClock()) {}
+
+OrvantaImpl::~OrvantaImpl() = default;
+
+void OrvantaImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::LucidCamera> near_camera,
+                       std::shared_ptr<zandel_sdk::LucidCamera> far_camera,
+                       std::shared_ptr<zandel_sdk::BeamImageProfiler> near_profiler,
+                       std::shared_ptr<zandel_sdk::BeamImageProfiler> far_profiler,
+                       std::shared_ptr<MountController> mount) {
+  backend_ = backend;
+  near_camera_ = std::move(near_camera);
+  far_camera_ = std::move(far_camera);
+  near_profiler_ = std::move(near_profiler);
+  far_profiler_ = std::move(far_profiler);
+  mount_ = std::move(mount);
+  state_.Set(backend_, near_camera_.get(), far_camera_.get(), mount_.get());
+}
+
+grpc::Status OrvantaImpl::Get(grpc::ServerContext *context, const zandel::v4::GetRequest *request,
+                              zandel::v4::GetResponse *response) {
+  const std::string key = request->key();
+  qDebug() << "gRPC Get(" << LoggedKey(key) << ") requested";
+  const std::vector<std::string> parts = remote::SplitKey(key);
+  if (!remote::IsWellFormed(parts)) return InvalidKey();
+
+  // The task owns copies of everything it reads: it may still run after
+  // this handler has given up and returned.
+  auto reading = std::make_shared<remote::GetReading>();
+  const grpc::Status waited = runner_.Run(
+      [this, key, parts, reading] {
+        *reading = remote::ReadKey(key, parts, keys_, state_);
+        if (!reading->missing_view.empty()) LogMissingView("gRPC Get", key, reading->missing_view);
+      },
+      CallerGivesUp(context));
+  if (!waited.ok()) return waited;
+  if (!reading->status.ok()) return reading->status;
+
+  response->set_key(key);
+  response->set_allocated_value(remote::MakeKeyValue(reading->value, reading->quiet_values));
+  if (reading->bounds) {
+    response->set_allocated_min(
+        remote::MakeBoundValue(reading->bounds->min, reading->type, reading->quiet_values));
+    response->set_allocated_max(
+        remote::MakeBoundValue(reading->bounds->max, reading->type, reading->quiet_values));
+  }
+  if (reading->step) response->set_unit(*reading->step);
+  return grpc::Status::OK;
+}
+
+grpc::Status OrvantaImpl::Set(grpc::ServerContext *context, const zandel::v4::SetRequest *request,
+                              google::protobuf::Empty *) {
+  const std::string key = request->key();
+  qDebug() << "gRPC Set(" << LoggedKey(key) << ") requested";
+  const std::vector<std::string> parts = remote::SplitKey(key);
+  if (!remote::IsWellFormed(parts)) return InvalidKey();
+
+  const zandel::v4::Value value = request->has_value() ? request->value() : zandel::v4::Value();
+  const remote::GiveUp gives_up = CallerGivesUp(context);
+  auto result = std::make_shared<remote::SetResult>();
+  const grpc::Status waited = runner_.Run(
+      [this, key, parts, value, result] {
+        *result = remote::ChangeKey(key, parts, value, keys_, state_);
+        if (!result->missing_view.empty()) LogMissingView("gRPC Set", key, result->missing_view);
+      },
+      gives_up);
+  if (!waited.ok()) return waited;
+  const remote::SetOutcome &outcome = result->outcome;
+  if (!outcome.status.ok() || !outcome.follow_up) return outcome.status;
+
+  // A handed-over action: its effect is read after the wait, in a task of
+  // its own; the wait ends early when the client or the server gives up.
+  const grpc::Status slept = runner_.Wait(*clock_, outcome.follow_up_ms, gives_up);
+  if (!slept.ok()) return slept;
+  auto followed = std::make_shared<grpc::Status>();
+  const std::function<grpc::Status()> follow_up = outcome.follow_up;
+  const grpc::Status second = runner_.Run([follow_up, followed] { *followed = follow_up(); }, gives_up);
+  if (!second.ok()) return second;
+  return *followed;
+}
