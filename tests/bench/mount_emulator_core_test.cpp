@@ -12,19 +12,19 @@ namespace {
 
 using bench::MountEmulatorCore;
 using bench::MountEmulatorSettings;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 class MountEmulatorCoreTest : public ::testing::Test {
  protected:
-  MountEmulatorCoreTest() : t0_(Clock::now()), core_(Settings(), t0_) {}
+  MountEmulatorCoreTest() : t0_(Steady::now()), core_(Settings(), t0_) {}
   static MountEmulatorSettings Settings() {
     MountEmulatorSettings s;
     s.step_rate = 1000.0;  // one step per ms
     s.version = 7;
     return s;
   }
-  Clock::time_point At(int ms) const { return t0_ + milliseconds(ms); }
+  Steady::time_point At(int ms) const { return t0_ + milliseconds(ms); }
   // Sends a command that has no reply and returns its "TE" code.
   int Command(const std::string &text, int at_ms = 0) {
     EXPECT_FALSE(core_.Handle(text, At(at_ms)).has_value()) << text;
@@ -38,7 +38,7 @@ class MountEmulatorCoreTest : public ::testing::Test {
     return r->value;
   }
 
-  Clock::time_point t0_;
+  Steady::time_point t0_;
   MountEmulatorCore core_;
 };
 

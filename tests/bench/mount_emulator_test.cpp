@@ -22,7 +22,7 @@ namespace {
 
 using bench::MountEmulator;
 using bench::MountEmulatorFault;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // A raw terminal client: opens the terminal at a baud rate, writes framed
@@ -51,9 +51,9 @@ class RawTerminal {
   // Reads until CR LF or `ms` passed; returns what arrived.
   std::string ReadLine(int ms) {
     std::string got;
-    const auto deadline = Clock::now() + milliseconds(ms);
+    const auto deadline = Steady::now() + milliseconds(ms);
     while (got.find("\r\n") == std::string::npos) {
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Steady::now()).count();
       if (left <= 0) break;
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -90,6 +90,7 @@ class MountEmulatorTest : public ::testing::Test {
     EXPECT_TRUE(t->ok());
     return t;
   }
+  SimulatedClock motion_clock_;  // declared first: it outlives the emulator
   std::shared_ptr<MountEmulator> emulator_;
 };
 
@@ -114,10 +115,10 @@ TEST_F(MountEmulatorTest, AnswersQueriesOnItsTerminal) {
 
 TEST_F(MountEmulatorTest, RecordsEveryCommandWithItsArrival) {
   auto t = Open();
-  const auto before = Clock::now();
+  const auto before = Steady::now();
   t->Send("VE");
   ASSERT_TRUE(emulator_->WaitForCommands(1, milliseconds(1000)));
-  const auto after = Clock::now();
+  const auto after = Steady::now();
   t->Send("garbage");
   t->Send("1TS");
   ASSERT_TRUE(emulator_->WaitForCommands(3, milliseconds(1000)));
@@ -207,11 +208,11 @@ TEST_F(MountEmulatorTest, ScriptedReplyFaults) {
 TEST_F(MountEmulatorTest, LateReplyHoldsBackTheRepliesAfterIt) {
   auto t = Open();
   emulator_->AddFault(MountEmulatorFault::LateReply(300, "1TP", 1));
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   t->Send("1TP");
   t->Send("VE");
   std::string got = t->ReadLine(1000);
-  EXPECT_GE(Clock::now() - start, milliseconds(300));
+  EXPECT_GE(Steady::now() - start, milliseconds(300));
   if (got.size() < 11) got += t->ReadLine(1000);
   EXPECT_EQ(got, "1TP0\r\nVE1\r\n") << "in order, after the late one";
 }
@@ -260,11 +261,9 @@ TEST_F(MountEmulatorTest, HangUpEndsTheClientsIo) {
 
 TEST_F(MountEmulatorTest, MotionFollowsTheGivenClock) {
   emulator_->Stop();
-  auto now = std::make_shared<std::atomic<int64_t>>(0);
-  const auto base = Clock::now();
   bench::MountEmulatorOptions options;
   options.controller.step_rate = 100.0;
-  options.clock = [now, base] { return base + milliseconds(now->load()); };
+  options.clock = &motion_clock_;
   emulator_ = std::make_shared<MountEmulator>(options);
   ASSERT_TRUE(emulator_->Start());
   auto t = Open();
@@ -273,19 +272,19 @@ TEST_F(MountEmulatorTest, MotionFollowsTheGivenClock) {
   EXPECT_EQ(t->Ask("1TS"), "1TS1\r\n");
   std::this_thread::sleep_for(milliseconds(150));
   EXPECT_EQ(t->Ask("1TS"), "1TS1\r\n") << "the motion clock did not move";
-  now->store(50);
+  motion_clock_.AdvanceMs(50);
   EXPECT_EQ(emulator_->Counter(1, 1), 5);
-  now->store(100);
+  motion_clock_.AdvanceMs(50);
   EXPECT_EQ(t->Ask("1TS"), "1TS0\r\n");
   EXPECT_EQ(emulator_->Counter(1, 1), 10);
 }
 
 TEST_F(MountEmulatorTest, StopIsImmediateAndIdempotent) {
   auto t = Open();
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   emulator_->Stop();
   emulator_->Stop();
-  EXPECT_LT(Clock::now() - start, milliseconds(500));
+  EXPECT_LT(Steady::now() - start, milliseconds(500));
 }
 
 }  // namespace

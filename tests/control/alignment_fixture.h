@@ -35,8 +35,8 @@ class AlignmentFixture : public ::testing::Test {
     }
   }
 
-  // A loop on the world's devices; `clock` null: the world's virtual clock.
-  void MakeLoop(AlignmentClock *clock = nullptr) {
+  // A loop on the world's devices; `clock` null: the world's simulated clock.
+  void MakeLoop(Clock *clock = nullptr) {
     AlignmentLoop::Devices d;
     d.near_field = &world.near_field;
     d.far_field = &world.far_field;

@@ -392,9 +392,10 @@ TEST_F(Fixture, FailedMoveStopsTheAxesAndIsLoggedOnlyWhileTheMountAnswers) {
   EXPECT_EQ(std::vector<std::string>(it + 1, it + 5),
             (std::vector<std::string>{"stop Nx", "stop Ny", "stop Fx", "stop Fy"}));
 
-  // The mount goes away: now the user is asked.
-  world.mount.SetSteppingFails(false);
+  // The mount goes away: now the user is asked. Disconnected first, so no
+  // move can succeed in between and correct the error away.
   world.mount.SetConnected(false);
+  world.mount.SetSteppingFails(false);
   ASSERT_TRUE(WaitUntil([&] { return Errors().size() >= 2; }));
   EXPECT_TRUE(loop->IsAutoAligning());
   StopRun();

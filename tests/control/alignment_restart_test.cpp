@@ -15,64 +15,65 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Real waits stretched a thousandfold: the cycle pause becomes minutes and
-// each 1 ms poll a second, so only the stop request can end them in time.
-class StretchedClock : public SteadyAlignmentClock {
- public:
-  bool WaitFor(RunStopRequest &stop, double ms) override {
-    waits_.fetch_add(1);
-    return SteadyAlignmentClock::WaitFor(stop, ms * 1000.0);
-  }
-  int Waits() const { return waits_.load(); }
-
- private:
-  std::atomic<int> waits_{0};
-};
-
 class RestartFixture : public AlignmentFixture {
  protected:
-  void UseClock(AlignmentClock &clock) { MakeLoop(&clock); }
-  // Members, so they outlive the loop's threads until TearDown has stopped them.
-  StretchedClock stretched_;
-  SteadyAlignmentClock steady_;
-
   int Inits() {
     const auto log = world.mount.CallLog();
     return static_cast<int>(std::count(log.begin(), log.end(), "init Nx"));
   }
 };
 
+// The stop is raised on the alignment thread at the start of a wait: a wait
+// that did not watch the run's stop would let the simulated clock run to its
+// deadline, so the world's time tells whether the wait ended at once.
 TEST_F(RestartFixture, StopEndsTheCyclePauseAtOnce) {
-  UseClock(stretched_);
+  settings.SetCameraHz(1);  // a 1 s cycle pause, the first wait of a run
+  std::atomic<double> stopped_at{-1.0};
+  world.SetBeforeWait([&](double ms) {
+    if (ms != 1000.0 || stopped_at.load() >= 0) return;
+    stopped_at = world.Now();
+    loop->Stop();
+  });
   Watchdog dog(10s, "stopping a run in its cycle pause");
   ASSERT_TRUE(StartRun());
-  ASSERT_TRUE(WaitUntil([&] { return stretched_.Waits() >= 1; }));  // in the 100 s pause
-  StopRun();
-  EXPECT_FALSE(loop->IsAutoAligning());
+  ASSERT_TRUE(WaitUntil([&] { return stopped_at.load() >= 0 && !loop->IsAutoAligning(); }));
+  loop->WaitForThreads();
+  EXPECT_EQ(world.Now(), stopped_at.load());
+  EXPECT_EQ(ReportCount(), 0u);
 }
 
 TEST_F(RestartFixture, StopEndsTheProfileWaitAtOnce) {
-  UseClock(stretched_);
-  settings.SetCameraHz(1000);  // a 1 ms pause (1 s stretched), then the wait
-  Watchdog dog(20s, "stopping a run in its profile wait");
+  settings.SetCameraHz(1000);  // a 1 ms pause, then the polls of the profile wait
+  world.near_field.SetFramesFlowing(false);
+  world.far_field.SetFramesFlowing(false);
+  std::atomic<int> waits{0};
+  std::atomic<double> stopped_at{-1.0};
+  world.SetBeforeWait([&](double) {
+    if (waits.fetch_add(1) != 3) return;  // the pause, then two polls, then this one
+    stopped_at = world.Now();
+    loop->Stop();
+  });
+  Watchdog dog(10s, "stopping a run in its profile wait");
   ASSERT_TRUE(StartRun());
-  ASSERT_TRUE(WaitUntil([&] { return stretched_.Waits() >= 2; }, 15000ms));  // pause done, polling
-  StopRun();
+  ASSERT_TRUE(WaitUntil([&] { return stopped_at.load() >= 0 && !loop->IsAutoAligning(); }));
+  loop->WaitForThreads();
+  EXPECT_DOUBLE_EQ(stopped_at.load(), 3.0);  // 1 ms pause and two 1 ms polls
+  EXPECT_EQ(world.Now(), stopped_at.load());
+  EXPECT_EQ(waits.load(), 4);
 }
 
 TEST_F(RestartFixture, RestartRightAfterStopNeitherBlocksNorLosesTheNewRun) {
-  UseClock(steady_);
   Watchdog dog(15s, "restart after stop");
   ASSERT_TRUE(StartRun());
-  ASSERT_TRUE(WaitUntil([&] { return Inits() == 1; }));
-  std::this_thread::sleep_for(150ms);  // past the pause, polling for profiles that never come
+  ASSERT_TRUE(WaitUntil([&] { return Inits() == 1 && ReportCount() >= 2; }));  // cycling
   loop->Stop();
   ASSERT_TRUE(StartRun());  // the old thread may still be leaving
   EXPECT_TRUE(loop->IsAutoAligning());
   // The new run really runs: its own set-up, and it is not stopped by the
   // request that ended the old one.
   ASSERT_TRUE(WaitUntil([&] { return Inits() == 2; }));
-  std::this_thread::sleep_for(50ms);
+  const size_t before = ReportCount();
+  ASSERT_TRUE(WaitUntil([&] { return ReportCount() >= before + 3; }));  // cycles of the new run
   EXPECT_TRUE(loop->IsAutoAligning());
   EXPECT_TRUE(world.far_field.HasBeamNotFoundHandler());
   StopRun();
@@ -80,11 +81,14 @@ TEST_F(RestartFixture, RestartRightAfterStopNeitherBlocksNorLosesTheNewRun) {
 }
 
 TEST_F(RestartFixture, ManyQuickRestartsEndCleanly) {
-  UseClock(steady_);
   Watchdog dog(20s, "many restarts");
   for (int i = 0; i < 25; ++i) {
+    const int inits = Inits();
     ASSERT_TRUE(StartRun()) << i;
-    if (i % 3 == 0) std::this_thread::sleep_for(2ms);
+    // Every third run gets as far as its set-up; the others stop at once.
+    if (i % 3 == 0) {
+      ASSERT_TRUE(WaitUntil([&] { return Inits() > inits; })) << i;
+    }
     loop->Stop();
   }
   loop->WaitForThreads();
@@ -123,7 +127,6 @@ TEST_F(RestartFixture, RestartDuringAMoveWaitsOnTheAlignmentThreadNotTheCaller) 
 }
 
 TEST_F(RestartFixture, DestructorStopsAndWaits) {
-  UseClock(steady_);
   Watchdog dog(10s, "destroying a running loop");
   ASSERT_TRUE(StartRun());
   ASSERT_TRUE(WaitUntil([&] { return Inits() == 1; }));

@@ -315,27 +315,37 @@ LoopWorld::LoopWorld() : near_field(*this, 0), far_field(*this, 1), mount(*this)
   for (int a = 0; a < 4; ++a) mount.mapping_[a] = o.wiring[a];
 }
 
-int64_t LoopWorld::WallMs() const {
-  Lock l(mutex_);
-  return kWallOrigin + static_cast<int64_t>(std::floor(now_ms_));
-}
-double LoopWorld::SteadyMs() const {
-  Lock l(mutex_);
-  return now_ms_;
-}
-double LoopWorld::Now() const { return SteadyMs(); }
-
-bool LoopWorld::WaitFor(RunStopRequest &stop, double ms) {
+bool LoopWorld::WaitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &, int64_t deadline_ns,
+                          const std::function<bool()> &wake) {
+  std::function<void(double)> hook;
+  {
+    Lock l(mutex_);
+    hook = before_wait_;
+  }
+  const double ms = static_cast<double>(deadline_ns - clock_.SteadyNs()) / 1e6;
+  if (hook) {
+    lock.unlock();
+    hook(ms);
+    lock.lock();
+  }
+  if (wake()) return true;
+  lock.unlock();
   Advance(ms);
-  // Give the test thread a chance to act while the loop spins in virtual time.
+  // Give the test thread a chance to act while the loop spins in simulated time.
   std::this_thread::yield();
-  return stop.IsRequested();
+  lock.lock();
+  return wake();
+}
+
+void LoopWorld::SetBeforeWait(std::function<void(double ms)> hook) {
+  Lock l(mutex_);
+  before_wait_ = std::move(hook);
 }
 
 void LoopWorld::SetFrameHz(double hz) {
   Lock l(mutex_);
   frame_period_ms_ = 1000.0 / hz;
-  next_frame_ms_ = now_ms_ + frame_period_ms_;
+  next_frame_ms_ = Now() + frame_period_ms_;
 }
 
 void LoopWorld::SetOptics(const Optics &optics, uint32_t seed) {
@@ -382,25 +392,24 @@ std::array<double, 4> LoopWorld::__ErrorsAt(double t_ms) const {
 
 std::array<double, 4> LoopWorld::TrueErrors() const {
   Lock l(mutex_);
-  return __ErrorsAt(now_ms_);
+  return __ErrorsAt(Now());
 }
 
 void LoopWorld::Advance(double ms) {
   Lock l(mutex_);
-  const double end = now_ms_ + (ms > 0 ? ms : 0);
+  const int64_t end_ns = clock_.SteadyNs() + (ms > 0 ? std::llround(ms * 1e6) : 0);
   std::uniform_real_distribution<double> noise(-optics_.noise_px, optics_.noise_px);
-  while (next_frame_ms_ <= end) {
-    now_ms_ = next_frame_ms_;
-    const int64_t wall = kWallOrigin + static_cast<int64_t>(std::floor(now_ms_));
-    const std::array<double, 4> e = __ErrorsAt(now_ms_);
+  while (std::llround(next_frame_ms_ * 1e6) <= end_ns) {
+    clock_.Advance(std::llround(next_frame_ms_ * 1e6) - clock_.SteadyNs());
+    const std::array<double, 4> e = __ErrorsAt(next_frame_ms_);
     double n[4] = {0, 0, 0, 0};
     if (optics_.noise_px > 0)
       for (double &v : n) v = noise(rng_);
-    near_field.ProcessFrame(wall, e[0] + n[0], e[1] + n[1]);
-    far_field.ProcessFrame(wall, e[2] + n[2], e[3] + n[3]);
+    near_field.ProcessFrame(clock_.WallMs(), e[0] + n[0], e[1] + n[1]);
+    far_field.ProcessFrame(clock_.WallMs(), e[2] + n[2], e[3] + n[3]);
     next_frame_ms_ += frame_period_ms_;
   }
-  now_ms_ = end;
+  clock_.Advance(end_ns - clock_.SteadyNs());
 }
 
 }  // namespace control_test

@@ -1,5 +1,5 @@
 #pragma once
-// A simulated bench for the alignment loop, all in virtual time: a clock, two
+// A simulated bench for the alignment loop, all in simulated time: a clock, two
 // fields (camera + profiler with averaging), a mount that wires logical steps
 // onto controller axes like the real controller, and optics that place the
 // two beams from the controller's physical positions through the bench's own
@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "alignment_clock.h"
 #include "alignment_field.h"
 #include "alignment_mount.h"
 #include "alignment_run_recorder.h"
 #include "axis_counter_source.h"
+#include "clock.h"
 #include "control_test_support.h"
 #include "mount_axis_mapper.h"
 
@@ -172,18 +172,25 @@ struct Optics {
   std::array<double, 4> drift_px_per_s{};
 };
 
-class LoopWorld : public AlignmentClock {
+class LoopWorld : public Clock {
  public:
-  static constexpr int64_t kWallOrigin = 1767225600000;  // an arbitrary epoch ms
+  static constexpr int64_t kWallOrigin = SimulatedClock::kDefaultWallOriginMs;
 
   LoopWorld();
 
-  // AlignmentClock: virtual time.
-  int64_t WallMs() const override;
-  double SteadyMs() const override;
-  bool WaitFor(RunStopRequest &stop, double ms) override;
+  // Clock: the world's SimulatedClock. A wait that its wake-up does not end
+  // lets the world's time run to the deadline (frames are taken on the way)
+  // with the caller's lock released, then yields so the test thread can act
+  // while the loop spins in simulated time.
+  int64_t WallMs() const override { return clock_.WallMs(); }
+  int64_t SteadyNs() const override { return clock_.SteadyNs(); }
+  bool WaitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, int64_t deadline_ns,
+                 const std::function<bool()> &wake) override;
+  // Runs on the waiting thread at the start of every wait, with the wait's
+  // length in ms, before the wake-up is tested (no lock held).
+  void SetBeforeWait(std::function<void(double ms)> hook);
 
-  // Lets virtual time pass: frames are taken every frame period.
+  // Lets simulated time pass: frames are taken every frame period.
   void Advance(double ms);
   void SetFrameHz(double hz);
   void SetOptics(const Optics &optics, uint32_t seed = 1);
@@ -192,7 +199,8 @@ class LoopWorld : public AlignmentClock {
   void SetCounterSource(const bench::AxisCounterSource *source);
   // The true errors (near x, near y, far x, far y) now, without noise.
   std::array<double, 4> TrueErrors() const;
-  double Now() const;
+  // Simulated milliseconds since the world began.
+  double Now() const { return SteadyMs(); }
 
   std::recursive_mutex &Mutex() const { return mutex_; }
 
@@ -205,7 +213,8 @@ class LoopWorld : public AlignmentClock {
   std::array<double, 4> __ErrorsAt(double t_ms) const;
 
   mutable std::recursive_mutex mutex_;
-  double now_ms_ = 0;
+  SimulatedClock clock_;
+  std::function<void(double)> before_wait_;
   double frame_period_ms_ = 100;
   double next_frame_ms_ = 100;
   Optics optics_;

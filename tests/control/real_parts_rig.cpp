@@ -128,7 +128,7 @@ bool RealPartsRig::Build(const BenchSetUp &s, std::string *error) {
 
   fields_[0] = std::make_unique<CameraProfilerField>(*cams_[0], *profilers_[0]);
   fields_[1] = std::make_unique<CameraProfilerField>(*cams_[1], *profilers_[1]);
-  AlignmentLoop::Devices d{fields_[0].get(), fields_[1].get(), port_.get(), &recorder_, &clock_};
+  AlignmentLoop::Devices d{fields_[0].get(), fields_[1].get(), port_.get(), &recorder_, &RealClock()};
   loop_ = std::make_unique<AlignmentLoop>(settings_, d);
   loop_->SetCycleObserver([this](const AlignmentCycleReport &r) {
     std::function<void(const AlignmentCycleReport &)> hook;

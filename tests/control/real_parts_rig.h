@@ -6,7 +6,7 @@
 // in the real SQLite file ("near", "far", "align_information"), the real
 // MountController on the mount emulator's pseudo-terminal (found through the
 // replaced port list), ControlSettings with the device type applied through
-// MountControllerPort, and AlignmentLoop on its own thread with the steady
+// MountControllerPort, and AlignmentLoop on its own thread with the real
 // clock. The bench's optics are its own model of a hardware variant
 // (bench_plant.h).
 //
@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "alignment_clock.h"
 #include "alignment_loop.h"
 #include "beam_data_run_recorder.h"
 #include "beam_image_profiler.h"
@@ -32,6 +31,7 @@
 #include "bench_plant.h"
 #include "camera_profiler_field.h"
 #include "camera_system.h"
+#include "clock.h"
 #include "control_settings.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
@@ -128,7 +128,6 @@ class RealPartsRig {
   ControlSettings settings_;
   std::unique_ptr<CameraProfilerField> fields_[2];
   BeamDataRunRecorder recorder_;
-  SteadyAlignmentClock clock_;
   std::unique_ptr<AlignmentLoop> loop_;
 
  private:

@@ -21,10 +21,10 @@
 namespace {
 
 using bench::MountEmulatorFault;
-using mount_test::Clock;
 using mount_test::HeardTexts;
 using mount_test::Join;
 using mount_test::milliseconds;
+using mount_test::Steady;
 
 // Every signal of the controller, in the order they were emitted.
 class SignalLog {
@@ -152,9 +152,9 @@ TEST_F(MountControllerTest, NoControllerFoundTakesBothAttempts) {
   // The port list stands for the emulator's terminal only.
   const QStringList ports = MountController::GetAvailableComPortNames();
   ASSERT_EQ(ports, QStringList{QString::fromStdString(Path())});
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   EXPECT_FALSE(c.Connect(ports.front().toStdString()));
-  const auto took = Clock::now() - start;
+  const auto took = Steady::now() - start;
   EXPECT_GE(took, milliseconds(2150));
   EXPECT_LT(took, milliseconds(5000));
   EXPECT_FALSE(c.IsConnected());
@@ -191,13 +191,13 @@ class MountControllerCommandTest : public MountControllerTest {
     bench::MountEmulatorOptions o;
     o.controller.step_rate = 1000.0;
     // Motion time is stepped by hand, so a move ends exactly when the test says.
-    o.clock = [now = now_ms_, base = base_] { return base + milliseconds(now->load()); };
+    o.clock = motion_clock_.get();
     return o;
   }
-  void FinishMotion() { now_ms_->fetch_add(100000); }
+  void FinishMotion() { motion_clock_->AdvanceMs(100000); }
 
-  std::shared_ptr<std::atomic<int64_t>> now_ms_ = std::make_shared<std::atomic<int64_t>>(0);
-  Clock::time_point base_ = Clock::now();
+  // TearDown stops the emulator before the clock goes.
+  std::unique_ptr<SimulatedClock> motion_clock_ = std::make_unique<SimulatedClock>();
 };
 
 struct Logical {
@@ -515,9 +515,9 @@ TEST_F(MountControllerTest, SteppingAllFailsWhenTheLimitsCannotBeRead) {
 TEST_F(MountControllerTest, SteppingAllTimesOutWhileAxesStillStep) {
   auto c = Connected();
   emulator_->AddFault(MountEmulatorFault::StuckStatus(1, "2TS", 1));
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   EXPECT_FALSE(c->SteppingAll(10, 10, 10, 10, 300));
-  EXPECT_GE(Clock::now() - start, milliseconds(300));
+  EXPECT_GE(Steady::now() - start, milliseconds(300));
   const std::string trace = Join(HeardTexts(*emulator_));
   EXPECT_EQ(trace.find("CC2"), std::string::npos) << "the second pair is not processed: " << trace;
 }
@@ -575,20 +575,20 @@ TEST_F(MountControllerTest, HangUpDisconnectsAndNothingBlocks) {
     reentered = true;
   });
   emulator_->HangUp();
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   EXPECT_FALSE(c->StopFy());
-  EXPECT_LT(Clock::now() - start, milliseconds(1200));
+  EXPECT_LT(Steady::now() - start, milliseconds(1200));
   EXPECT_TRUE(reentered);
   EXPECT_FALSE(c->IsConnected());
   EXPECT_EQ(c->GetPortName(), "");
   EXPECT_EQ(log.Take(), "portName connected");
 
-  const auto again = Clock::now();
+  const auto again = Steady::now();
   EXPECT_FALSE(c->SteppingAll(10, 10, 10, 10, 5000));
   EXPECT_FALSE(c->JoggingNUp(MountController::JOGSPEED_100));
   EXPECT_FALSE(c->SetAmplitude(50));
   c->CheckLimitNx();
-  EXPECT_LT(Clock::now() - again, milliseconds(500));
+  EXPECT_LT(Steady::now() - again, milliseconds(500));
   EXPECT_EQ(log.Take(), "nxCumulativeSteps nyCumulativeSteps fxCumulativeSteps fyCumulativeSteps")
       << "disconnected only once";
 }
@@ -600,10 +600,10 @@ TEST_F(MountControllerTest, HangUpDuringSteppingAllEndsIt) {
     emulator_->WaitForCommands(8, milliseconds(2000));
     emulator_->HangUp();
   });
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   EXPECT_FALSE(c->SteppingAll(10, 0, 0, 0, 5000));
   cable.join();
-  EXPECT_LT(Clock::now() - start, milliseconds(2500)) << "does not poll a dead link until the time limit";
+  EXPECT_LT(Steady::now() - start, milliseconds(2500)) << "does not poll a dead link until the time limit";
   EXPECT_FALSE(c->IsConnected());
 }
 

@@ -14,10 +14,10 @@
 namespace {
 
 using bench::MountEmulatorFault;
-using mount_test::Clock;
 using mount_test::HeardTexts;
 using mount_test::Join;
 using mount_test::milliseconds;
+using mount_test::Steady;
 
 MountLinkTimings Fast(int interval_ms = 5, int reply_timeout_ms = 300) {
   MountLinkTimings t;
@@ -149,9 +149,9 @@ TEST_F(MountSerialTest, QueriesReadTheirValue) {
   EXPECT_FALSE(serial.QuerySteps(2, steps));
   EXPECT_EQ(steps, 99) << "written only on success";
   emulator_->AddFault(MountEmulatorFault::NoCrLf("2TS", 1));
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   EXPECT_FALSE(serial.QueryStatus(2, status));
-  EXPECT_GE(Clock::now() - start, milliseconds(300)) << "waited for the line end";
+  EXPECT_GE(Steady::now() - start, milliseconds(300)) << "waited for the line end";
   EXPECT_TRUE(serial.QueryStatus(2, status)) << "the link recovers";
 }
 
@@ -171,10 +171,10 @@ TEST_F(MountSerialTest, SendsArePacedByTheCommandInterval) {
 
 TEST_F(MountSerialTest, FirstSendGoesOutAtOnce) {
   MountSerial serial(MountLinkTimings{1000, 10, 400});
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   ASSERT_TRUE(serial.Connect921600(Path()));
   // The probe is the link's first send; it does not wait for any interval.
-  EXPECT_LT(Clock::now() - start, milliseconds(300));
+  EXPECT_LT(Steady::now() - start, milliseconds(300));
   ASSERT_TRUE(serial.EnterRemoteMode());
   const auto trace = emulator_->Trace();
   ASSERT_GE(trace.size(), 2u);
@@ -211,10 +211,10 @@ TEST_F(MountSerialTest, SilentControllerFailsEveryCallInBoundedTime) {
   Connect(serial);
   emulator_->AddFault(MountEmulatorFault::Silence());
   for (int i = 0; i < 3; ++i) {
-    const auto start = Clock::now();
+    const auto start = Steady::now();
     int v = 0;
     EXPECT_FALSE(serial.QueryStatus(1, v));
-    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    EXPECT_LT(Steady::now() - start, milliseconds(1500));
   }
   emulator_->ClearFaults();
   int v = -1;
@@ -226,19 +226,19 @@ TEST_F(MountSerialTest, HangUpClosesTheLinkAndNothingBlocks) {
   MountSerial serial;
   Connect(serial);
   emulator_->HangUp();
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   int v = 0;
   EXPECT_FALSE(serial.QueryStatus(1, v));
-  EXPECT_LT(Clock::now() - start, milliseconds(1200));
+  EXPECT_LT(Steady::now() - start, milliseconds(1200));
   EXPECT_TRUE(serial.TakeLost());
   EXPECT_FALSE(serial.TakeLost()) << "reported once";
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_EQ(serial.PortName(), "");
-  const auto again = Clock::now();
+  const auto again = Steady::now();
   EXPECT_FALSE(serial.StopAxis(1));
   EXPECT_FALSE(serial.Jog(1, true, 1));
   EXPECT_FALSE(serial.QueryStatus(1, v));
-  EXPECT_LT(Clock::now() - again, milliseconds(500)) << "a closed link fails at once";
+  EXPECT_LT(Steady::now() - again, milliseconds(500)) << "a closed link fails at once";
 }
 
 TEST_F(MountSerialTest, HangUpWhileWaitingForAReply) {
@@ -250,11 +250,11 @@ TEST_F(MountSerialTest, HangUpWhileWaitingForAReply) {
     std::this_thread::sleep_for(milliseconds(100));
     emulator_->HangUp();
   });
-  const auto start = Clock::now();
+  const auto start = Steady::now();
   int v = 0;
   EXPECT_FALSE(serial.QueryStatus(1, v));
   cable.join();
-  EXPECT_LT(Clock::now() - start, milliseconds(1200));
+  EXPECT_LT(Steady::now() - start, milliseconds(1200));
   EXPECT_TRUE(serial.TakeLost());
 }
 

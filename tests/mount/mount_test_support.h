@@ -13,7 +13,7 @@
 
 namespace mount_test {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Texts of the commands the emulator heard (at a rate it answers at).

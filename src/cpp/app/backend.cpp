@@ -20,6 +20,7 @@
 #include "beam_image_profiler.h"
 #include "camera_backend.h"
 #include "camera_system.h"
+#include "clock.h"
 #include "log_emitter.h"
 #include "logger.h"
 #include "lucid_camera.h"
@@ -236,7 +237,7 @@ void Backend::__ConnectControl() {
   far_field_ = std::make_unique<CameraProfilerField>(*cameras_[1], *profilers_[1]);
   alignment_loop_ = std::make_unique<AlignmentLoop>(
       control_settings_, AlignmentLoop::Devices{near_field_.get(), far_field_.get(), mount_port_.get(),
-                                                &run_recorder_, &alignment_clock_});
+                                                &run_recorder_, &RealClock()});
   AlignmentLoop *loop = alignment_loop_.get();
   connect(loop, &AlignmentLoop::autoAligningChanged, this, &Backend::autoAligningChanged,
           Qt::DirectConnection);

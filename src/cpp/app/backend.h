@@ -798,11 +798,11 @@ class Backend : public QObject {
   std::array<QMetaObject::Connection, 2> frame_connections_;
 
   // Control: settings, the mount's and the database's adapters, the fields,
-  // the clock and the loop (which uses all of them, so it is declared last).
+  // and the loop (which uses all of them and the real clock, so it is
+  // declared last).
   ControlSettings control_settings_;
   std::unique_ptr<MountControllerPort> mount_port_;
   BeamDataRunRecorder run_recorder_;
-  SteadyAlignmentClock alignment_clock_;
   std::unique_ptr<CameraProfilerField> near_field_;
   std::unique_ptr<CameraProfilerField> far_field_;
   std::unique_ptr<AlignmentLoop> alignment_loop_;

@@ -80,14 +80,15 @@ MountEmulatorFault MountEmulatorFault::LimitsHeld(int bits, int channel, int cou
 
 MountEmulator::MountEmulator(MountEmulatorOptions options)
     : options_(std::move(options)),
-      core_(options_.controller, options_.clock ? options_.clock() : std::chrono::steady_clock::now()),
+      core_(options_.controller, __Now()),
       baud_rates_(options_.baud_rates),
       rng_(options_.seed) {}
 
 MountEmulator::~MountEmulator() { Stop(); }
 
 std::chrono::steady_clock::time_point MountEmulator::__Now() const {
-  return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+  const Clock &clock = options_.clock ? *options_.clock : RealClock();
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(clock.SteadyNs()));
 }
 
 bool MountEmulator::Start(std::string *error) {

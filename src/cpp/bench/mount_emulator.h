@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "axis_counter_source.h"
+#include "clock.h"
 #include "mount_emulator_core.h"
 
 namespace bench {
@@ -73,9 +74,10 @@ struct MountEmulatorOptions {
   // Commands kept in the trace; the oldest go first (a long bench run must
   // not grow without bound). TotalCommands() still counts every one.
   std::size_t trace_limit = 100000;
-  // The clock of the motion (default: the steady clock). The trace and the
-  // reply delays always use real time, as the host's time limits do.
-  std::function<std::chrono::steady_clock::time_point()> clock;
+  // The clock of the motion (null: RealClock()); it must outlive the
+  // emulator. The trace and the reply delays always use real time, as the
+  // host's time limits do.
+  Clock *clock = nullptr;
 };
 
 class MountEmulator final : public AxisCounterSource {

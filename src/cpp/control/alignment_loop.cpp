@@ -47,7 +47,7 @@ zandel_sdk::MetaImagePtr OrDefault(zandel_sdk::MetaImagePtr p) {
 struct AlignmentLoop::Run {
   int64_t id = -1;
   int64_t start_ms = 0;
-  RunStopRequest stop;
+  StopSignal stop;  // each run has its own, so a restart never clears an earlier run's
   std::atomic<bool> beam_lost[2] = {{false}, {false}};
   std::function<void(const AlignmentCycleReport &)> observer;
 
@@ -78,7 +78,7 @@ AlignmentLoop::AlignmentLoop(const ControlSettings &settings, Devices devices, Q
 AlignmentLoop::~AlignmentLoop() {
   {
     std::lock_guard<std::recursive_mutex> lock(operation_mutex_);
-    if (current_run_) current_run_->stop.Request();
+    if (current_run_) current_run_->stop.Raise();
     auto_aligning_ = false;
   }
   WaitForThreads();
@@ -172,7 +172,7 @@ void AlignmentLoop::Stop() {
   qInfo() << "Stop auto-aligning";
   auto_aligning_ = false;
   const std::shared_ptr<Run> run = current_run_;
-  run->stop.Request();  // the thread leaves its pause or profile wait at once
+  run->stop.Raise();  // the thread leaves its pause or profile wait at once
 
   const int64_t s = run->start_ms;
   const int64_t e = devices_.clock->WallMs();
@@ -244,7 +244,7 @@ void AlignmentLoop::__RunThread(const std::shared_ptr<Run> &run) {
     run->previous.reset();
   }
 
-  if (!run->stop.IsRequested()) {
+  if (!run->stop.IsRaised()) {
     __SetUp(*run);
     // The handlers run on the acquisition threads and only set the run's
     // flag; a late call after the run has gone finds nothing to set.
@@ -258,7 +258,7 @@ void AlignmentLoop::__RunThread(const std::shared_ptr<Run> &run) {
 
     for (;;) {
       if (settings_.AutoAlignPolicy() == NO_MOVE) break;
-      if (run->stop.IsRequested()) {
+      if (run->stop.IsRaised()) {
         devices_.near_field->ResetRealFps();
         devices_.far_field->ResetRealFps();
         break;
@@ -305,14 +305,14 @@ void AlignmentLoop::__ReportFailure(const std::exception &e, bool tell_user, Ali
 }
 
 AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &report) {
-  AlignmentClock &clock = *devices_.clock;
+  Clock &clock = *devices_.clock;
   const ControlLawParameters params = settings_.LawParameters();
   const double camera_hz = settings_.CameraHz();
 
   const double cycle_start = clock.SteadyMs();
   const int n = ++image_count_;
   report.cycle = n;
-  if (clock.WaitFor(run.stop, CycleSleepMs(camera_hz))) return CycleEnd::STOPPED;
+  if (clock.SleepFor(run.stop, CycleSleepMs(camera_hz))) return CycleEnd::STOPPED;
   const double wait_start = clock.SteadyMs();
   report.sleep_ms = wait_start - cycle_start;
 
@@ -374,7 +374,7 @@ void AlignmentLoop::__MarkMoveDone() {
 }
 
 AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double camera_hz) {
-  AlignmentClock &clock = *devices_.clock;
+  Clock &clock = *devices_.clock;
   AlignmentField *fields[2] = {devices_.near_field, devices_.far_field};
   const int average_count = std::max(fields[0]->AverageCount(), fields[1]->AverageCount());
   const double limit_ms = ProfileWaitLimitMs(camera_hz, average_count);
@@ -409,6 +409,6 @@ AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double c
         if (!ready[i] && now - last_frame[i] > recent_ms) alive = false;
       if (!alive) throw ProfilingTimeout("Profiling takes too long.");
     }
-    if (clock.WaitFor(run.stop, kPollMs)) return CycleEnd::STOPPED;
+    if (clock.SleepFor(run.stop, kPollMs)) return CycleEnd::STOPPED;
   }
 }

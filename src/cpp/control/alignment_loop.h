@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "alignment_clock.h"
 #include "alignment_field.h"
 #include "alignment_mount.h"
 #include "alignment_run_recorder.h"
+#include "clock.h"
 #include "control_law.h"
 #include "control_settings.h"
 
@@ -64,7 +64,10 @@ class AlignmentLoop : public QObject {
     AlignmentField *far_field = nullptr;   // index 1
     AlignmentMount *mount = nullptr;
     AlignmentRunRecorder *recorder = nullptr;
-    AlignmentClock *clock = nullptr;
+    // Wall time of the run's row, steady time of the cycle timers, and the
+    // waits (the cycle pause, the polls of the profile wait) that the run's
+    // stop cuts short.
+    Clock *clock = nullptr;
   };
 
   // Values of the application that only the start log line reports.

@@ -1,7 +1,6 @@
 #include "mount_controller.h"
 
 #include <QDebug>
-#include <chrono>
 
 #include "serial_port_list.h"
 
@@ -387,56 +386,9 @@ bool MountController::SteppingAll(int nx_steps, int ny_steps, int fx_steps, int 
     for (int i = 0; i < kAxisCountInt; ++i) axes_[i].pending_steps = counts[i];
     AxisConfigs configs;
     AxisPairs pairs;
-    {
-      std::lock_guard<std::mutex> lock(config_lock_);
-      for (int i = 0; i < kAxisCountInt; ++i) configs[i] = __ConfigOf(axes_[i]);
-      pairs = pairs_;
-    }
-
-    for (const MoveGroup &group : PlanMoveGroups(configs, pairs, counts)) {
-      if (!SelectChannel(group.channel)) return false;
-      // A failed limits query is not "no limit": nothing moves.
-      const int limits = UpdateLimits(pending);
-      if (limits < 0) return false;
-      if (limits > 0) continue;  // a limit on this channel: the group waits, the call goes on
-
-      for (int a : group.axes) {
-        bool positive = true;
-        int magnitude = 0;
-        if (!ControllerMove(axes_[a].pending_steps, configs[a].sign, positive, magnitude)) return false;
-        if (!serial_.MoveRelative(configs[a].axis, positive, magnitude)) return false;
-      }
-
-      // Poll until every moving axis reads ready. A failed poll counts as
-      // still moving; a port that is gone ends the call at once.
-      std::array<int, kAxisCount> last{};
-      const auto start = std::chrono::steady_clock::now();
-      for (;;) {
-        bool all_ready = true;
-        for (int a : group.axes) {
-          int status = AXISSTATUS_FAILED;
-          if (serial_.QueryStatus(configs[a].axis, status)) {
-            last[a] = status;
-          } else {
-            if (!serial_.IsOpen()) return false;
-            last[a] = AXISSTATUS_STEPPING;
-          }
-          if (last[a] != AXISSTATUS_READY) all_ready = false;
-        }
-        if (all_ready) break;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (elapsed >= timeout) return false;
-      }
-
-      // The counters are read once the moves are complete, so they hold the
-      // whole move and not the part made before the first poll.
-      for (int a : group.axes) {
-        int steps = 0;
-        if (serial_.QuerySteps(configs[a].axis, steps)) axes_[a].cumulative_steps = steps;
-      }
-    }
+    __SnapshotMapping(configs, pairs);
+    for (const MoveGroup &group : PlanMoveGroups(configs, pairs, counts))
+      if (!__StepGroup(group, configs, timeout, pending)) return false;
     return true;
   });
   emit nxCumulativeStepsChanged();
@@ -444,6 +396,68 @@ bool MountController::SteppingAll(int nx_steps, int ny_steps, int fx_steps, int 
   emit fxCumulativeStepsChanged();
   emit fyCumulativeStepsChanged();
   return ok;
+}
+
+void MountController::__SnapshotMapping(AxisConfigs &configs, AxisPairs &pairs) const {
+  std::lock_guard<std::mutex> lock(config_lock_);
+  for (int i = 0; i < kAxisCountInt; ++i) configs[i] = __ConfigOf(axes_[i]);
+  pairs = pairs_;
+}
+
+bool MountController::__StepGroup(const MoveGroup &group, const AxisConfigs &configs, int timeout,
+                                  Pending &pending) {
+  if (!SelectChannel(group.channel)) return false;
+  // A failed limits query is not "no limit": nothing moves.
+  const int limits = UpdateLimits(pending);
+  if (limits < 0) return false;
+  if (limits > 0) return true;  // a limit on this channel: the group waits, the call goes on
+  if (!__StartMoves(group, configs)) return false;
+  if (!__WaitUntilReady(group, configs, timeout)) return false;
+  __ReadCounters(group, configs);
+  return true;
+}
+
+bool MountController::__StartMoves(const MoveGroup &group, const AxisConfigs &configs) {
+  for (int a : group.axes) {
+    bool positive = true;
+    int magnitude = 0;
+    if (!ControllerMove(axes_[a].pending_steps, configs[a].sign, positive, magnitude)) return false;
+    if (!serial_.MoveRelative(configs[a].axis, positive, magnitude)) return false;
+  }
+  return true;
+}
+
+bool MountController::__WaitUntilReady(const MoveGroup &group, const AxisConfigs &configs, int timeout) {
+  // A failed poll counts as still moving; a port that is gone ends the wait
+  // at once.
+  std::array<int, kAxisCount> last{};
+  const Clock &clock = RealClock();  // the link's replies run on real time
+  const int64_t start_ns = clock.SteadyNs();
+  for (;;) {
+    bool all_ready = true;
+    for (int a : group.axes) {
+      int status = AXISSTATUS_FAILED;
+      if (serial_.QueryStatus(configs[a].axis, status)) {
+        last[a] = status;
+      } else {
+        if (!serial_.IsOpen()) return false;
+        last[a] = AXISSTATUS_STEPPING;
+      }
+      if (last[a] != AXISSTATUS_READY) all_ready = false;
+    }
+    if (all_ready) return true;
+    const int64_t elapsed_ms = (clock.SteadyNs() - start_ns) / 1000000;
+    if (elapsed_ms >= timeout) return false;
+  }
+}
+
+void MountController::__ReadCounters(const MoveGroup &group, const AxisConfigs &configs) {
+  // Read once the moves are complete, so they hold the whole move and not
+  // the part made before the first poll.
+  for (int a : group.axes) {
+    int steps = 0;
+    if (serial_.QuerySteps(configs[a].axis, steps)) axes_[a].cumulative_steps = steps;
+  }
 }
 
 // --- the per-axis slots ---------------------------------------------------

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "axis_config.h"
+#include "clock.h"
 #include "mount_axis_plan.h"
 #include "mount_link_timings.h"
 #include "mount_serial.h"
@@ -278,6 +279,19 @@ class MountController : public QObject {
   void __CheckLimit(int logical);
   void __CheckStatus(int logical);
   bool __InitCumulativeSteps(int logical);
+
+  // The steps of SteppingAll, controller lock held.
+  void __SnapshotMapping(mount_plan::AxisConfigs &configs, mount_plan::AxisPairs &pairs) const;
+  // One channel's group: select, check the limits (a limit skips the group
+  // and is no failure), move, wait until ready, read the counters.
+  bool __StepGroup(const mount_plan::MoveGroup &group, const mount_plan::AxisConfigs &configs, int timeout,
+                   Pending &pending);
+  bool __StartMoves(const mount_plan::MoveGroup &group, const mount_plan::AxisConfigs &configs);
+  // Polls the moving axes until all read ready; false after `timeout` ms
+  // (negative: at the first poll that finds one moving) or when the port is gone.
+  bool __WaitUntilReady(const mount_plan::MoveGroup &group, const mount_plan::AxisConfigs &configs,
+                        int timeout);
+  void __ReadCounters(const mount_plan::MoveGroup &group, const mount_plan::AxisConfigs &configs);
 
   std::atomic<bool> connected_{false};
   std::array<AxisRecord, mount_plan::kAxisCount> axes_;
