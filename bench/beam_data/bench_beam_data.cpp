@@ -35,15 +35,15 @@ std::shared_ptr<MetaImage> Profile(int64_t time, const cv::Mat &frame) {
   return image;
 }
 
-struct CameraClock {
-  std::atomic<int64_t> now{kStart};
-};
-CameraClock g_clock[2];
+// Each camera's time, moved forward by the benchmarks.
+SimulatedClock g_clock[2] = {SimulatedClock(kStart), SimulatedClock(kStart)};
+
+void MoveTo(SimulatedClock &clock, int64_t wall_ms) { clock.Advance((wall_ms - clock.WallMs()) * 1000000); }
 
 BeamDataModel *SetUpModel(const char *table, int camera) {
   BeamDataContainer::CreateDataTable(table);
   BeamDataModel *model = BeamDataContainer::GetDataModel(table);
-  model->SetClock([camera] { return g_clock[camera].now.load(); });
+  model->SetClock(g_clock[camera]);
   // A short window, so eviction (one re-read row per profile) runs in the
   // steady state; the application's registrations: every value.
   model->SetTimeRange(BeamDataModel::TIMERANGE_LAST30SECS);
@@ -74,10 +74,10 @@ void BM_StorePath(benchmark::State &state) {
       models[c]->Reset();
     }
   }
-  int64_t t = g_clock[camera].now.load();
+  int64_t t = g_clock[camera].WallMs();
   for (auto _ : state) {
     t += 10;  // 100 profiles per second of camera time
-    g_clock[camera].now = t;
+    MoveTo(g_clock[camera], t);
     QSqlError error;
     if (!BeamDataContainer::Insert(Profile(t, Frame()), table, state.range(0) != 0, &error))
       state.SkipWithError(error.text().toStdString().c_str());
@@ -113,10 +113,10 @@ void BM_StorePathWhileGuiReads(benchmark::State &state) {
     });
   }
   std::vector<double> waits;
-  int64_t t = g_clock[0].now.load();
+  int64_t t = g_clock[0].WallMs();
   for (auto _ : state) {
     t += 10;
-    g_clock[0].now = t;
+    MoveTo(g_clock[0], t);
     auto image = Profile(t, Frame());
     const auto begin = std::chrono::steady_clock::now();
     BeamDataContainer::Insert(image, "near", true, nullptr);
@@ -155,11 +155,14 @@ void BM_ReloadDay(benchmark::State &state) {
     QSqlQuery(BeamDataContainer::ThreadConnection()).exec("COMMIT");
   }
   BeamDataModel *model = BeamDataContainer::GetDataModel("far");
-  g_clock[1].now = kStart + 86400000;
+  // The end of the stored day, whatever time camera 2 has reached.
+  static SimulatedClock day_end(kStart + 86400000);
+  model->SetClock(day_end);
   for (auto _ : state) {
     model->SetTimeRange(BeamDataModel::TIMERANGE_LAST12HOURS);
     model->SetTimeRange(BeamDataModel::TIMERANGE_LAST24HOURS);
   }
+  model->SetClock(g_clock[1]);
   state.counters["rows"] = static_cast<double>(model->GetCount());
   state.counters["rows_per_s"] = benchmark::Counter(
       static_cast<double>(state.iterations() * (rows + rows / 2)), benchmark::Counter::kIsRate);

@@ -38,12 +38,13 @@ class LogTest : public ::testing::Test {
   }
   void TearDown() override {
     qInstallMessageHandler(nullptr);
-    Logger::SetClock({});
+    Logger::SetClock(nullptr);
     app_.reset();
   }
+  // A fresh simulated clock at `now` for the log.
   void SetNow(const QDateTime &now) {
-    now_ = now;
-    Logger::SetClock([this] { return now_; });
+    clock_ = std::make_unique<SimulatedClock>(now.toMSecsSinceEpoch());
+    Logger::SetClock(clock_.get());
   }
   static QString LogDir() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("logs");
@@ -54,7 +55,7 @@ class LogTest : public ::testing::Test {
   char arg0_[9] = "app_test";
   char *argv_[2] = {arg0_, nullptr};
   std::unique_ptr<QCoreApplication> app_;
-  QDateTime now_;
+  std::unique_ptr<SimulatedClock> clock_;
 };
 
 struct Entry {
@@ -299,7 +300,7 @@ TEST_F(LogTest, AReceiverOfChangedMayReadTheLogsState) {
 }
 
 TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
-  Logger::SetClock({});
+  Logger::SetClock(nullptr);
   auto logger = Logger::Create(true, false);
   constexpr int kThreads = 8;
   constexpr int kMessages = 200;

@@ -336,16 +336,14 @@ TEST(BeamDataModel, StatisticsMatchADirectComputationOverTheStoredRows) {
   const std::string path = InitializeDatabase();
   BeamDataModel *model = BeamDataContainer::GetDataModel("near");
   ASSERT_NE(model, nullptr);
-  ManualClock clock;
-  clock.Set(1700000000000);
-  model->SetClock(clock.Function());
+  ModelClock clock(model, 1700000000000);
   model->SetTimeRange(BeamDataModel::TIMERANGE_LAST30SECS);
   std::mt19937 rng(11);
   std::normal_distribution<double> noise(0, 2);
   const int64_t t0 = 1700000000000;
   for (int k = 0; k < 400; ++k) {
     const int64_t t = t0 + k * 250;  // 100 s of profiles at 4 per second
-    clock.Set(t);
+    clock.SetWallMs(t);
     auto image = MakeProfile(t, 0);
     for (int i = 0; i < 27; ++i) image->data[i] = 1000.0 * i + noise(rng);
     ASSERT_TRUE(BeamDataContainer::Insert(image, "near", true, nullptr));
@@ -365,13 +363,12 @@ TEST(BeamDataModel, StatisticsMatchADirectComputationOverTheStoredRows) {
 TEST(BeamDataModel, NaNProfileIsStoredAndLeftOutOfTheStatistics) {
   const std::string path = InitializeDatabase();
   BeamDataModel *model = BeamDataContainer::GetDataModel("near");
-  ManualClock clock;
-  model->SetClock(clock.Function());
+  ModelClock clock(model, 0);
   model->SetTimeRange(BeamDataModel::TIMERANGE_LAST30SECS);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int k = 0; k < 40; ++k) {
     const int64_t t = 100000 + k * 1000;
-    clock.Set(t);
+    clock.SetWallMs(t);
     auto image = MakeProfile(t, k);
     if (k == 5) {
       image->data[zandel_sdk::INDEX_CENTROID_X] = nan;
@@ -399,12 +396,10 @@ TEST(BeamDataModel, NaNProfileIsStoredAndLeftOutOfTheStatistics) {
 TEST(BeamDataModel, AllRangeNeverEvicts) {
   const std::string path = InitializeDatabase();
   BeamDataModel *model = BeamDataContainer::GetDataModel("far");
-  ManualClock clock;
-  model->SetClock(clock.Function());
-  clock.Set(1000);
+  ModelClock clock(model, 1000);
   model->SetTimeRange(BeamDataModel::TIMERANGE_ALL);
   for (int k = 0; k < 10; ++k) {
-    clock.Advance(86400000);
+    clock.AdvanceMs(86400000);
     BeamDataContainer::Insert(MakeProfile(k * 1000, k), "far", true, nullptr);
   }
   EXPECT_EQ(model->GetCount(), 10);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "beam_data_container.h"
@@ -43,7 +44,7 @@ std::vector<int64_t> Stored(const BeamDataModel &model) {
 struct Fixture {
   std::string path;
   BeamDataModel *model = nullptr;
-  ManualClock clock;
+  std::unique_ptr<ModelClock> clock;
   std::vector<int64_t> times;
   std::atomic<int> range_signals{0};
   std::atomic<int> list_signals{0};
@@ -54,8 +55,7 @@ struct Fixture {
     BeamDataContainer::CreateDataTable("near");
     times = FillTable("near");
     model = BeamDataContainer::GetDataModel("near");
-    clock.Set(kNow);
-    model->SetClock(clock.Function());
+    clock = std::make_unique<ModelClock>(model, kNow);
     QObject::connect(model, &BeamDataModel::timeRangeChanged, [this] { ++range_signals; });
     QObject::connect(model, &BeamDataModel::listModelChanged, [this] { ++list_signals; });
   }
@@ -104,7 +104,7 @@ TEST(BeamDataModelRange, CustomRangeReloadsEveryTimeAndTheSamePresetOnce) {
   EXPECT_EQ(f.range_signals, 3);
   EXPECT_EQ(Stored(*f.model), InWindow(f.times, a, b));
   // A custom window does not move with the clock: nothing is evicted.
-  f.clock.Advance(10 * 86400000LL);
+  f.clock->AdvanceMs(10 * 86400000LL);
   BeamDataContainer::Insert(MakeProfile(kNow + 5000, 1), "near", true, nullptr);
   EXPECT_EQ(f.model->GetCount(), static_cast<int>(InWindow(f.times, a, b).size()) + 1);
 }
@@ -125,7 +125,7 @@ TEST(BeamDataModelRange, EmptyOrReversedWindowChangesTheRangeWithoutReloading) {
   f.model->setProperty("timeRange", 10);
   EXPECT_EQ(f.range_signals, before);
   const int kept = f.model->GetCount();
-  f.clock.Advance(86400000LL);
+  f.clock->AdvanceMs(86400000LL);
   BeamDataContainer::Insert(MakeProfile(kNow + 86400000LL, 1), "near", true, nullptr);
   EXPECT_EQ(f.model->GetCount(), kept + 1);
 }

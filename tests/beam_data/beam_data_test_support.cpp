@@ -123,4 +123,14 @@ std::vector<std::string> LogCapture::Messages() const {
   return g_log;
 }
 
+ModelClock::ModelClock(zandel_sdk::BeamDataModel *model, int64_t wall_ms) : model_(model), clock_(wall_ms) {
+  model_->SetClock(clock_);
+}
+
+ModelClock::~ModelClock() { model_->SetClock(RealClock()); }
+
+void ModelClock::SetWallMs(int64_t ms) { AdvanceMs(ms - clock_.WallMs()); }
+
+void ModelClock::AdvanceMs(int64_t ms) { clock_.Advance(ms * 1000000); }
+
 }  // namespace beam_data_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "beam_data_model.h"
+#include "clock.h"
 #include "meta_image.h"
 
 namespace beam_data_test {
@@ -23,15 +25,21 @@ std::string InitializeDatabase();
 // A profile at `time` whose value i is `base + i` (width pairs as given).
 std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time, double base);
 
-// A clock that tests move by hand.
-struct ManualClock {
-  std::shared_ptr<std::atomic<int64_t>> now = std::make_shared<std::atomic<int64_t>>(0);
-  void Set(int64_t ms) { now->store(ms); }
-  void Advance(int64_t ms) { now->fetch_add(ms); }
-  auto Function() const {
-    auto n = now;
-    return [n] { return n->load(); };
-  }
+// A SimulatedClock at wall time `wall_ms` that `model` reads while this
+// lives; the model reads RealClock() again afterwards.
+class ModelClock {
+ public:
+  ModelClock(zandel_sdk::BeamDataModel *model, int64_t wall_ms);
+  ~ModelClock();
+  ModelClock(const ModelClock &) = delete;
+  ModelClock &operator=(const ModelClock &) = delete;
+  // Moves the clock forward to the wall time `ms` (never back).
+  void SetWallMs(int64_t ms);
+  void AdvanceMs(int64_t ms);
+
+ private:
+  zandel_sdk::BeamDataModel *model_;
+  SimulatedClock clock_;
 };
 
 // Read-only view of the file through SQLite's own interface.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "clock.h"
 #include "log_emitter.h"
 #include "logger.h"
 
@@ -21,7 +22,7 @@ struct LogState {
   std::unique_ptr<LogEmitter> emitter;  // guarded by mutex
   QFile log_file;                       // guarded by mutex; closed between messages
   std::atomic<bool> debug{false};
-  Logger::Clock clock;  // guarded by mutex
+  Clock *clock = &RealClock();  // guarded by mutex
 
   // What the accessors hand out, readable without the log lock, so a receiver
   // of `changed` (which runs under it) may ask for them.
@@ -30,7 +31,7 @@ struct LogState {
   QDateTime log_date;
   QString log_file_path;
 
-  QDateTime Now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+  QDateTime Now() const { return QDateTime::fromMSecsSinceEpoch(clock->WallMs()); }
 
   // Messages logged after this object is gone use Qt's default handler.
   ~LogState() { qInstallMessageHandler(nullptr); }

@@ -76,10 +76,10 @@ QString Logger::GetLogFilePath() {
 
 bool Logger::IsDebugEnabled() { return State().debug.load(); }
 
-void Logger::SetClock(Clock clock) {
+void Logger::SetClock(Clock *clock) {
   auto &state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.clock = std::move(clock);
+  state.clock = clock ? clock : &RealClock();
 }
 
 }  // namespace zandel_sdk

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "clock.h"
+
 namespace zandel_sdk {
 
 class LogEmitter;
@@ -23,8 +25,6 @@ class Logger : public QObject {
   Q_OBJECT
 
  public:
-  using Clock = std::function<QDateTime()>;
-
   // Starts the log, on the GUI thread, once the application's identity is set
   // (the folder is AppDataLocation/logs): makes a new emitter (deleting the
   // previous one), fixes the start date that names the file "yyyyMMdd.log",
@@ -44,10 +44,10 @@ class Logger : public QObject {
   static QString GetLogFilePath();
   static bool IsDebugEnabled();
 
-  // Replaces the source of "now" for the start date and every entry's time;
-  // an empty clock restores the local wall clock. For tests; call while no
-  // other thread logs.
-  static void SetClock(Clock clock);
+  // Replaces the clock whose wall time (as local time) gives the start date
+  // and every entry's time; null restores RealClock(). The clock must outlive
+  // its use. For tests; call while no other thread logs.
+  static void SetClock(Clock *clock);
 
  private:
   Logger();

@@ -36,7 +36,6 @@ BeamDataModel::BeamDataModel(ConnectionProvider connection, const QString &table
 
 void BeamDataModel::__Construct() {
   RegisterBeamDataMetaTypes();
-  clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
   list_models_.resize(kDataCount);
   recent_ = std::make_shared<MetaImage>();
   mean_ = std::make_shared<MetaImage>();
@@ -46,12 +45,12 @@ void BeamDataModel::__Construct() {
 
 BeamDataModel::~BeamDataModel() = default;
 
-void BeamDataModel::SetClock(Clock clock) {
+void BeamDataModel::SetClock(Clock &clock) {
   std::lock_guard<std::mutex> lock(model_lock_);
-  clock_ = std::move(clock);
+  clock_ = &clock;
 }
 
-int64_t BeamDataModel::NowMs() const { return clock_(); }
+int64_t BeamDataModel::NowMs() const { return clock_->WallMs(); }
 
 std::unique_lock<std::recursive_mutex> BeamDataModel::__LockDatabase() const {
   if (!database_lock_) return std::unique_lock<std::recursive_mutex>();
@@ -141,7 +140,7 @@ bool BeamDataModel::__AppendWindowStart(int64_t *start) const {
   }
   const auto span = TimeRangeSpanMs(time_range_);
   if (!span) return false;  // "all": nothing is ever evicted
-  *start = clock_() - *span;
+  *start = clock_->WallMs() - *span;
   return true;
 }
 

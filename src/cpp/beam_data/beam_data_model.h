@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "beam_data_metatypes.h"
+#include "clock.h"
 #include "event_condition.h"
 #include "list_model_policy.h"
 #include "meta_image.h"
@@ -215,8 +216,6 @@ class BeamDataModel : public QObject {
   // The calling thread's connection to the file (invalid while it is closed);
   // called only while the database lock is held.
   using ConnectionProvider = std::function<QSqlDatabase()>;
-  // Wall-clock time in ms since the epoch; tests set their own.
-  using Clock = std::function<int64_t()>;
 
   static constexpr int kMaxFrameCount = 11;
   // Default bound of the wait for recent frames.
@@ -231,9 +230,10 @@ class BeamDataModel : public QObject {
                 QObject *parent = nullptr);
   ~BeamDataModel() override;
 
-  // Sets the clock used for the time windows and eviction (tests). Call
-  // before the model is shared with other threads.
-  void SetClock(Clock clock);
+  // Sets the clock whose wall time places the time windows and eviction
+  // (RealClock() until then; tests give a SimulatedClock, which must outlive
+  // the model's use of it). Call before the model is shared with other threads.
+  void SetClock(Clock &clock);
   int64_t NowMs() const;
   bool HasDatabase() const { return database_lock_ != nullptr; }
   QString GetTableName() const { return table_name_; }
@@ -470,7 +470,7 @@ class BeamDataModel : public QObject {
   ConnectionProvider connection_;
   QString table_name_;
   std::recursive_mutex *database_lock_ = nullptr;
-  Clock clock_;
+  Clock *clock_ = &RealClock();
 
   std::shared_ptr<MetaImage> recent_;
   std::shared_ptr<MetaImage> mean_;

@@ -23,14 +23,14 @@ double ToValue(const QVariant &v) {
 
 QDateTime BeamDataModel::TimeRangeStart(int time_range) const {
   if (time_range == TIMERANGE_ALL) return QDateTime();
-  const int64_t now = clock_();
+  const int64_t now = clock_->WallMs();
   const auto span = TimeRangeSpanMs(time_range);
   return QDateTime::fromMSecsSinceEpoch(span ? now - *span : now);
 }
 
 BeamDataModel::Window BeamDataModel::__WindowBounds() const {
   if (time_range_ == TIMERANGE_CUSTOM) return Window{custom_start_, custom_end_};
-  const int64_t now = clock_();
+  const int64_t now = clock_->WallMs();
   const auto span = TimeRangeSpanMs(time_range_);
   if (time_range_ == TIMERANGE_ALL) return Window{kNoLowerBound, now};
   return Window{span ? now - *span : now, now};
