@@ -31,6 +31,7 @@
 #include "loopback_port.h"
 
 using app_test::ReadFile;
+using app_test::Watchdog;
 
 namespace {
 
@@ -46,28 +47,6 @@ void WriteConf(const std::vector<std::pair<QString, QVariant>> &values) {
   QSettings settings(ConfPath(), QSettings::IniFormat);
   for (const auto &kv : values) settings.setValue(kv.first, kv.second);
 }
-
-// Ends the process when a call deadlocks instead of hanging the run.
-class Watchdog {
- public:
-  explicit Watchdog(const char *what) {
-    thread_ = std::thread([this, what] {
-      if (done_.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        std::fprintf(stdout, "deadlock in %s\n", what);
-        std::fflush(stdout);
-        std::_Exit(1);
-      }
-    });
-  }
-  ~Watchdog() {
-    done_.set_value();
-    thread_.join();
-  }
-
- private:
-  std::promise<void> done_;
-  std::thread thread_;
-};
 
 std::string LogText() { return ReadFile(zandel_sdk::Logger::GetLogFilePath().toStdString()); }
 
@@ -428,10 +407,18 @@ TEST(BackendTest, RootValueIsConvertedByItsTypeAndAbsentIsUndefined) {
 TEST(BackendTest, PropertyWritesNotifyOnlyOnChangeExceptTheDeviceType) {
   Backend backend(g_argc, g_argv);
   const QMetaObject *meta = backend.metaObject();
-  const char *names[] = {"deviceType",        "experimentalMode",          "databaseAutoRemoveEnabled",
-                         "serverAutoRun",     "externalStreamNearAutoRun", "externalStreamFarAutoRun",
-                         "startupBackground", "appExitBehavior",           "darkMode",
-                         "autoSavePreset"};
+  const char *names[] = {"deviceType",
+                         "experimentalMode",
+                         "databaseAutoRemoveEnabled",
+                         "serverAutoRun",
+                         "externalStreamNearAutoRun",
+                         "externalStreamFarAutoRun",
+                         "startupBackground",
+                         "appExitBehavior",
+                         "darkMode",
+                         "autoSavePreset",
+                         "realMetric",
+                         "mountManualSpeed"};
   for (const char *name : names) {
     const QMetaProperty property = meta->property(meta->indexOfProperty(name));
     ASSERT_TRUE(property.isWritable() && property.hasNotifySignal()) << name;

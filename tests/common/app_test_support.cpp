@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,21 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds time
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+Watchdog::Watchdog(const char *what, std::chrono::seconds limit) {
+  thread_ = std::thread([this, what, limit] {
+    if (done_.get_future().wait_for(limit) != std::future_status::ready) {
+      std::fprintf(stdout, "deadlock in %s\n", what);
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+  });
+}
+
+Watchdog::~Watchdog() {
+  done_.set_value();
+  thread_.join();
 }
 
 std::vector<std::string> SplitNul(const std::string &text) {

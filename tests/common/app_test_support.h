@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app_test {
@@ -45,6 +47,21 @@ std::string CopySystemExecutable(const std::string &folder);
 
 // Polls `done` every 10 ms until it is true or `timeout` passes.
 bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout);
+
+// Ends the process (exit code 1, `what` on standard output) when it is not
+// destroyed within `limit`: a call that deadlocks fails its test instead of
+// hanging the run.
+class Watchdog {
+ public:
+  explicit Watchdog(const char *what, std::chrono::seconds limit = std::chrono::seconds(20));
+  ~Watchdog();
+  Watchdog(const Watchdog &) = delete;
+  Watchdog &operator=(const Watchdog &) = delete;
+
+ private:
+  std::promise<void> done_;
+  std::thread thread_;
+};
 
 // Arguments written NUL-separated by a fake updater (printf '%s\0' "$@").
 std::vector<std::string> SplitNul(const std::string &text);
