@@ -38,5 +38,13 @@ for e in appsrc videoconvert videoscale openh264enc h264parse rtph264pay udpsink
 done
 [ $gst_ok -eq 1 ] && echo "check: GStreamer elements ok"
 
+# The stream tests' two independent receivers: GStreamer's decoders and ffmpeg.
+rx_ok=1
+for e in udpsrc rtph264depay openh264dec avdec_h264 appsink; do
+  if ! gst-inspect-1.0 "$e" >/dev/null 2>&1; then echo "check: GStreamer receiver element $e MISSING"; rx_ok=0; fail=1; fi
+done
+if ! command -v ffmpeg >/dev/null; then echo "check: ffmpeg MISSING"; rx_ok=0; fail=1; fi
+[ $rx_ok -eq 1 ] && echo "check: stream receivers ok"
+
 if command -v arv-fake-gv-camera-0.8 >/dev/null; then echo "check: arv-fake-gv-camera-0.8 ok"; else echo "check: arv-fake-gv-camera-0.8 MISSING"; fail=1; fi
 exit $fail

@@ -76,7 +76,7 @@ TEST(BackendTest, ConstructionSetsIdentityLogAndContextObjects) {
   EXPECT_EQ(context->contextProperty("server").value<QObject *>(), &backend.GetServer());
 
   // Both pipes are registered with their start values before any settings load.
-  StreamPipeSettings &pipes = backend.GetStreamPipes();
+  zandel_sdk::ExternalStreamManager &pipes = backend.GetStreamPipes();
   EXPECT_EQ(pipes.GetRegisteredPipeNames(), (QStringList{"FarRes", "NearRes"}));
   for (const char *name : {"NearRes", "FarRes"}) {
     EXPECT_EQ(pipes.GetNetworkIpAddress(name), "0.0.0.0");
@@ -120,7 +120,7 @@ TEST(BackendTest, LoadWithoutFileGivesTheDefaultsAndSaveWritesThem) {
   EXPECT_EQ(backend.GetServer().GetPort(), 50051);
   EXPECT_FALSE(backend.GetServerAutoRun());
   EXPECT_FALSE(backend.GetServer().IsRunning());
-  StreamPipeSettings &pipes = backend.GetStreamPipes();
+  zandel_sdk::ExternalStreamManager &pipes = backend.GetStreamPipes();
   EXPECT_EQ(pipes.GetNetworkIpAddress("NearRes"), "127.0.0.1");
   EXPECT_EQ(pipes.GetNetworkPort("NearRes"), 24576);
   EXPECT_EQ(pipes.GetNetworkIpAddress("FarRes"), "127.0.0.1");
@@ -178,7 +178,7 @@ TEST(BackendTest, LiveValuesRoundTripThroughConfIni) {
   backend.GetServer().SetIp("10.1.2.3");
   backend.GetServer().SetPort(6001);
   backend.SetServerAutoRun(true);
-  StreamPipeSettings &pipes = backend.GetStreamPipes();
+  zandel_sdk::ExternalStreamManager &pipes = backend.GetStreamPipes();
   pipes.SetNetworkIpAddress("NearRes", "10.0.0.1");
   pipes.SetNetworkPort("NearRes", 31000);
   pipes.SetNetworkMtu("NearRes", 1200);
@@ -493,7 +493,7 @@ TEST(BackendTest, DestructionStopsTheServerBeforeTheStreams) {
     QObject::connect(
         &backend.GetServer(), &QThread::finished, &backend.GetServer(),
         [&] { order.push_back("server stopped"); }, Qt::DirectConnection);
-    QObject::connect(&backend.GetStreamPipes(), &StreamPipeSettings::stopped,
+    QObject::connect(&backend.GetStreamPipes(), &zandel_sdk::ExternalStreamManager::stopped,
                      [&](QString name) { order.push_back("stream stopped " + name.toStdString()); });
   }
   const std::vector<std::string> expected = {"server stopped", "stream stopped FarRes",

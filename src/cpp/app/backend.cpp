@@ -114,13 +114,6 @@ void Backend::__OpenSettings() {
   settings_ = std::move(settings);
 }
 
-void Backend::__RegisterStreamPipes() {
-  // Both pipes start at 0.0.0.0:5000, mtu 1316; the system settings give them
-  // their addresses at InitQml.
-  pipes_.GetPipe(QString::fromUtf8(kNearPipeName));
-  pipes_.GetPipe(QString::fromUtf8(kFarPipeName));
-}
-
 void Backend::__OpenDatabase() {
   // Initialize opens the file and creates the system's six tables.
   BeamDataContainer::Initialize(QString::fromUtf8(BeamDataContainer::kDatabaseFileName));

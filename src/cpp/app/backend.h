@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QStringListModel>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <array>
@@ -47,12 +48,13 @@
 #include "config_preset.h"
 #include "control_settings.h"
 #include "database_page_limit.h"
+#include "external_stream_manager.h"
 #include "grpc_server.h"
 #include "history_lists.h"
 #include "history_storage.h"
 #include "layout_preset.h"
 #include "mount_controller_port.h"
-#include "stream_pipe_settings.h"
+#include "stream_view_options.h"
 #include "system_settings.h"
 
 class QSettings;
@@ -69,6 +71,7 @@ class Logger;
 class CameraSystem;
 class LucidCamera;
 class BeamImageProfiler;
+class MetaImage;
 }  // namespace zandel_sdk
 
 class Backend : public QObject {
@@ -283,11 +286,19 @@ class Backend : public QObject {
   // or when called off the GUI thread (the QML tree is not thread-safe).
   QObject *FindQmlObject(const QString &name, QObject *parent = nullptr) const;
 
+  // Draws `result`'s whole picture into `output` (CV_8UC3, full size) as the
+  // beam image view `view_name` shows it: its colour map and overlays, lengths
+  // labelled `unit` at `label_scale` units per pixel. Without such a view
+  // nothing is drawn and `output` stays as it was. Any thread (the view's
+  // options come from the GUI thread's copy); errors leave it silently.
+  void RenderViewerImage(std::shared_ptr<zandel_sdk::MetaImage> result, cv::Mat &output,
+                         const QString &view_name, float label_scale, const std::string &unit);
+
   // Owned objects, for the wiring of the other subsystems and for tests. GUI
   // thread unless the object's own comments say otherwise.
   QQmlApplicationEngine &GetEngine() { return engine_; }
   GrpcServer &GetServer() { return server_; }
-  StreamPipeSettings &GetStreamPipes() { return pipes_; }
+  zandel_sdk::ExternalStreamManager &GetStreamPipes() { return pipes_; }
   DatabasePageLimit &GetDatabasePageLimit() { return *database_page_limit_; }
   // Index 0 near, 1 far.
   std::shared_ptr<zandel_sdk::LucidCamera> GetCamera(int index) const { return cameras_.at(index); }
@@ -546,6 +557,16 @@ class Backend : public QObject {
   void StartCameraStreaming();
   void StopCameraStreaming();
 
+  // --- Outgoing image streams (backend_stream.cpp). ---
+  // Writes the SDP text of pipe `name` to the local file of `full_path`,
+  // replacing an older file only when the new one is complete. GUI thread.
+  void SaveExternalStreamSdpFile(QString name, QUrl full_path);
+  // The frame push handlers, on each profiler's imageChanged (its camera's
+  // acquisition thread): the newest valid result of the field, drawn as the
+  // field's beam image view shows it, into the field's running pipe.
+  void PushNearImageToStream();
+  void PushFarImageToStream();
+
   // --- Mount (backend_mount.cpp). Caller's thread (GUI, busy work, remote). ---
   // Connects the mirror mount on `com_port`, or (empty) on the remembered
   // port, else the first available port that answers.
@@ -678,6 +699,14 @@ class Backend : public QObject {
   // Destruction steps.
   void __StopBackgroundWork();
   void __ReleaseDevices();
+
+  // Outgoing streams: registration, the push connections, the views they
+  // follow (GUI thread), the sizes, rates and automatic starts at camera
+  // streaming start, one field's push.
+  void __ConnectStreamPushes();
+  void __TrackStreamViews();
+  void __PrepareExternalStreams();
+  void __PushImageToStream(int field);
 
   // Frame handlers (acquisition threads) and their connections.
   void ConnectFrameHandlers();
@@ -826,8 +855,10 @@ class Backend : public QObject {
   QDateTime history_view_start_;
   QDateTime history_view_end_;
 
-  // The outgoing image streams "NearRes" and "FarRes".
-  StreamPipeSettings pipes_;
+  // The outgoing image streams "NearRes" and "FarRes", and the overlay
+  // options of the views they show.
+  zandel_sdk::ExternalStreamManager pipes_;
+  StreamViewOptions stream_views_;
 
   std::atomic<bool> server_auto_run_{false};
   std::atomic<bool> external_stream_near_auto_run_{false};

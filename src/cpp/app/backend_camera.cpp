@@ -380,10 +380,10 @@ void Backend::StartCameraStreaming() {
   // A start while both cameras already stream in an open period goes on in
   // that period: a second open row would never be closed (a stop closes only
   // the newest), and its rows could never be counted or removed.
-  if (both_were_streaming && StreamingPeriods::NewestIsOpen()) return;
-  if (near_ok) StreamingPeriods::Open(start_ms);
-  // The external streams take their source size and rate here and start
-  // when their automatic start is set, once the stream manager exists.
+  if (near_ok && !(both_were_streaming && StreamingPeriods::NewestIsOpen())) StreamingPeriods::Open(start_ms);
+  // The external streams take the cameras' size and rate, and those set to
+  // start automatically start.
+  __PrepareExternalStreams();
 }
 
 void Backend::StopCameraStreaming() {
