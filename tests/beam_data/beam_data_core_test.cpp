@@ -11,6 +11,7 @@
 #include "data_index.h"
 #include "event_condition.h"
 #include "list_model_policy.h"
+#include "repeated_failure_log.h"
 #include "time_window.h"
 #include "window_statistics.h"
 
@@ -290,4 +291,27 @@ TEST(EventConditionTest, DistancesAndThresholds) {
         << c.target << "/" << c.comp << "/" << c.value;
   data[INDEX_CENTROID_X] = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(EventConditionFires({kEventTargetCentroid, kEventCompareMean, 0.0}, data, ref, ref));
+}
+
+TEST(RepeatedFailureLogTest, OneLineAtOnceThenAtMostOneASecondWithTheCount) {
+  zandel_sdk::RepeatedFailureLog log(1000);
+  // 48 failures a second for 10 s (two cameras at 24 Hz on a full disk).
+  int lines = 0;
+  int64_t reported = 0;
+  for (int k = 0; k < 480; ++k) {
+    const int64_t n = log.OnFailure(k * 1000 / 48);
+    if (n > 0) ++lines;
+    reported += n;
+  }
+  EXPECT_EQ(lines, 10);  // the first at once, then one a second
+  EXPECT_EQ(log.EpisodeFailures(), 480);
+  const int64_t left = log.OnSuccess();
+  EXPECT_EQ(reported + left, 480);  // every failure counted in some line
+  EXPECT_FALSE(log.InEpisode());
+  EXPECT_EQ(log.Episode(), 1u);
+  // A new episode is told at once again.
+  EXPECT_EQ(log.OnFailure(20000), 1);
+  EXPECT_EQ(log.Episode(), 2u);
+  EXPECT_EQ(log.OnSuccess(), 0);
+  EXPECT_EQ(log.OnSuccess(), 0);  // no episode: nothing to report
 }

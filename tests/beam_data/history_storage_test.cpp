@@ -672,10 +672,21 @@ TEST(HistoryStorage, AnErrorOtherThanFullAsksTheUserToReadTheLog) {
   ASSERT_NE(error.nativeErrorCode(), "13");
   AddPeriod(1, 10);
   HistoryStorage storage;
-  for (int k = 0; k < 2; ++k) {
-    const InsertFailureOutcome o = storage.HandleDatabaseInsertFailure(error, true);
-    EXPECT_EQ(o.message.toStdString(), "Undefined database error occured. See system log for more details.");
-    EXPECT_FALSE(o.removal.done);
+  // Once per episode of failed inserts: the failures of one episode (they come
+  // at frame rate) tell the user once; a success ends the episode.
+  for (int episode = 0; episode < 2; ++episode) {
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) {
+        ASSERT_FALSE(BeamDataContainer::Insert(MakeProfile(5, 1), "near", true, &error));
+      }
+      const InsertFailureOutcome o = storage.HandleDatabaseInsertFailure(error, true);
+      EXPECT_EQ(o.message.toStdString(),
+                k == 0 ? "Undefined database error occured. See system log for more details." : "")
+          << "episode " << episode << " failure " << k;
+      EXPECT_FALSE(o.removal.done);
+    }
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(6 + episode, 1), "near", true, nullptr));
+    ASSERT_FALSE(BeamDataContainer::Insert(MakeProfile(5, 1), "near", true, &error));
   }
   EXPECT_EQ(HistoryStorage::ReloadStreamingHistoryList().start_time.size(), 1);
 }

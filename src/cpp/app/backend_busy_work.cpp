@@ -105,6 +105,14 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
 
   if (!cameras_ok) qCritical() << "Camera connection failed";
   if (!mount_ok) qCritical() << "Mirror mount connection failed";
+  // A database file that cannot be used records nothing: the operator is
+  // told which file and why, once, and the start counts as failed.
+  const bool database_ok = BeamDataContainer::IsOpen();
+  const QString database_fault = BeamDataContainer::TakeOpenFailureMessage();
+  if (!database_fault.isEmpty()) {
+    qCritical().noquote() << database_fault;
+    emit errorMessageInvoked(database_fault, false, false);
+  }
 
   emit startBusyWork(QStringLiteral("Load settings..."));
   LoadConfigSettings(GetLoadedSettingsName());
@@ -113,7 +121,7 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
     emit startBusyWork(QStringLiteral("Start streaming..."));
     StartCameraStreaming();
   }
-  emit endBusyWork(cameras_ok && mount_ok, QStringLiteral("Done"));
+  emit endBusyWork(cameras_ok && mount_ok && database_ok, QStringLiteral("Done"));
 }
 
 void Backend::__ApplyModelTimeRange(int index) {

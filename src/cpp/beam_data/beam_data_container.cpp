@@ -16,6 +16,11 @@
 #include "beam_table_schema.h"
 #include "beam_thread_connections.h"
 #include "history_rules.h"
+#include "repeated_failure_log.h"
+
+#ifndef _WIN32
+#include <sys/statvfs.h>
+#endif
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -38,6 +43,11 @@ struct ContainerState {
   std::map<QString, std::shared_ptr<zandel_sdk::BeamDataModel>> registry;
   uint64_t limit_pages = 0;
   uint64_t limit_generation = 0;
+  zandel_sdk::DatabaseFault open_fault = zandel_sdk::DatabaseFault::kNone;
+  QString open_failure_message;
+  bool open_failure_told = false;
+  zandel_sdk::RepeatedFailureLog insert_failures;
+  Clock *clock = nullptr;
 };
 
 ContainerState &State() {
@@ -102,25 +112,92 @@ QSqlQuery *ThreadQuery() {
   return connection ? connection->query.get() : SpareQuery();
 }
 
-void RunPragmas(QSqlQuery *query) {
+// One step of an open that failed: what was done and the driver's error.
+struct OpenStepFailure {
+  QString step;
+  QSqlError error;
+};
+
+// Runs `statement` on the opening connection; a failure names the step.
+std::optional<OpenStepFailure> RunOpenStep(QSqlQuery *query, const QString &statement) {
+  if (query->exec(statement)) {
+    query->finish();
+    return std::nullopt;
+  }
+  return OpenStepFailure{statement, query->lastError()};
+}
+
+std::optional<OpenStepFailure> RunPragmas(QSqlQuery *query) {
   // auto_vacuum must come before WAL and before any table exists: a new file
   // otherwise stays without auto-vacuum until its first VACUUM, and removed
   // rows would never shrink it. The page size, too, only takes before WAL.
-  query->exec("PRAGMA auto_vacuum = FULL");
-  query->exec("PRAGMA page_size = 4096");
-  query->exec("PRAGMA journal_mode=WAL");
+  // The first statement reads the file's header: a file that is not a
+  // database, or whose header promises more pages than it holds, fails here.
+  for (const char *pragma : {"PRAGMA auto_vacuum = FULL", "PRAGMA page_size = 4096"}) {
+    if (auto failure = RunOpenStep(query, pragma)) return failure;
+  }
+  if (!query->exec("PRAGMA journal_mode=WAL"))
+    return OpenStepFailure{"PRAGMA journal_mode=WAL", query->lastError()};
+  const QString mode = query->next() ? query->value(0).toString() : QString();
+  query->finish();
+  if (mode.compare("wal", Qt::CaseInsensitive) != 0)
+    qWarning() << "BeamDataContainer::Open error: the file stays in journal mode" << mode;
+  // Reads the whole schema; then takes the write lock once and lets it go,
+  // so a file that opens but cannot be written (a read-only file system)
+  // is refused here instead of failing every insert later.
+  if (auto failure = RunOpenStep(query, "SELECT COUNT(*) FROM sqlite_schema")) return failure;
+  if (auto failure = RunOpenStep(query, "BEGIN IMMEDIATE")) return failure;
+  return RunOpenStep(query, "ROLLBACK");
 }
 
-void CreateSystemTables(QSqlQuery *query) {
+std::optional<OpenStepFailure> CreateSystemTables(QSqlQuery *query) {
   for (const char *table : {BeamDataContainer::kNearTable, BeamDataContainer::kFarTable}) {
-    if (!query->exec(QString::fromStdString(zandel_sdk::BeamTableCreateStatement(table))))
-      qCritical() << "BeamDataContainer::Open error: failed to create" << table << query->lastError().text();
+    if (auto failure =
+            RunOpenStep(query, QString::fromStdString(zandel_sdk::BeamTableCreateStatement(table))))
+      return failure;
   }
   for (const char *table : {BeamDataContainer::kAlignInformationTable, BeamDataContainer::kStreamingTimeTable,
                             BeamDataContainer::kNearEventTable, BeamDataContainer::kFarEventTable}) {
-    if (!query->exec(QString::fromStdString(zandel_sdk::RunTableCreateStatement(table))))
-      qCritical() << "BeamDataContainer::Open error: failed to create" << table << query->lastError().text();
+    if (auto failure = RunOpenStep(query, QString::fromStdString(zandel_sdk::RunTableCreateStatement(table))))
+      return failure;
   }
+  return std::nullopt;
+}
+
+// Whether the folder lies on a read-only file system, and whether its disk
+// has (almost) no space left.
+void FolderState(const QString &folder, bool *read_only, bool *full) {
+  *read_only = false;
+  *full = false;
+#ifndef _WIN32
+  struct statvfs info {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &info) == 0) {
+    *read_only = (info.f_flag & ST_RDONLY) != 0;
+    *full = static_cast<uint64_t>(info.f_bavail) * info.f_frsize < zandel_sdk::kFullMarginDiskBytes;
+  }
+#endif
+}
+
+// Records and (once per fault) logs why the open failed; the connection of
+// the opening thread is closed again. Caller holds the database lock.
+bool FailOpen(const OpenStepFailure &failure) {
+  auto &s = State();
+  bool read_only = false, full = false;
+  FolderState(s.folder, &read_only, &full);
+  const zandel_sdk::DatabaseFault fault =
+      zandel_sdk::ClassifyDatabaseFault(failure.error.nativeErrorCode().toInt(), read_only, full);
+  const QString message = QString::fromStdString(
+      zandel_sdk::DatabaseUnusableMessage(BeamDataContainer::GetDatabasePath().toStdString(), fault));
+  if (fault != s.open_fault || message != s.open_failure_message) {
+    qCritical().noquote() << QString("BeamDataContainer::Open error: %1 failed: %2 (%3)")
+                                 .arg(failure.step, failure.error.text(),
+                                      QString::fromStdString(zandel_sdk::DatabaseFaultText(fault)));
+  }
+  if (message != s.open_failure_message) s.open_failure_told = false;
+  s.open_fault = fault;
+  s.open_failure_message = message;
+  BeamThreadConnections::CloseCurrent();
+  return false;
 }
 
 // Deletes at once on the model's own thread, else through its event loop.
@@ -132,6 +209,28 @@ void DeleteModel(zandel_sdk::BeamDataModel *model) {
 }
 
 QString TimeText(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyyMMddhhmmsszzz"); }
+
+// The insert log: the first failure of an episode at once, then at most one
+// line a second with the count; one line when storing works again. Caller
+// holds the database lock.
+void LogInsertOutcome(bool ok, const QSqlError &failure) {
+  auto &s = State();
+  if (ok) {
+    if (!s.insert_failures.InEpisode()) return;
+    s.insert_failures.OnSuccess();
+    qInfo().noquote() << QString("BeamDataContainer Insert: storing again after %1 failed inserts")
+                             .arg(s.insert_failures.EpisodeFailures());
+    return;
+  }
+  Clock &clock = s.clock ? *s.clock : RealClock();
+  const int64_t count = s.insert_failures.OnFailure(static_cast<int64_t>(clock.SteadyMs()));
+  if (count == 0) return;
+  if (count == 1 && s.insert_failures.EpisodeFailures() == 1)
+    qCritical() << "BeamDataContainer Insert error: " << failure;
+  else
+    qCritical().nospace() << "BeamDataContainer Insert error: " << failure << " (" << count
+                          << " failed inserts since the last report)";
+}
 }  // namespace
 
 void BeamDataContainer::Initialize(const QString &file_name) {
@@ -140,6 +239,11 @@ void BeamDataContainer::Initialize(const QString &file_name) {
   if (s.initialised) return;
   zandel_sdk::RegisterBeamDataMetaTypes();
   s.initialised = true;
+  // A new start (the application's, or a reopen after a backup or restore):
+  // a fault of the last file is told again if this one has it too.
+  s.open_fault = zandel_sdk::DatabaseFault::kNone;
+  s.open_failure_message.clear();
+  s.open_failure_told = false;
   s.folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   s.file_name = file_name;
   Open();
@@ -151,24 +255,29 @@ bool BeamDataContainer::Open() {
   if (s.opened) return EnsureConnection() != nullptr;
   if (s.file_name.isEmpty()) return false;
 
-  QDir().mkpath(s.folder);
-  qInfo() << "Database is not initialized yet, opening database...";
+  const bool log_steps = s.open_fault == zandel_sdk::DatabaseFault::kNone;
+  if (!QDir().mkpath(s.folder)) {
+    return FailOpen({"creating the folder " + s.folder,
+                     QSqlError("", "the folder cannot be created", QSqlError::ConnectionError,
+                               QString::number(zandel_sdk::kSqliteCantOpen))});
+  }
+  if (log_steps) qInfo() << "Database is not initialized yet, opening database...";
   bool open_failed = false;
+  QSqlError open_error;
   // The opening thread's connection carries the file name; later threads get
   // "<file name>@<n>".
   BeamThreadConnection *connection =
-      BeamThreadConnections::Create(s.file_name, GetDatabasePath(), &open_failed);
-  qInfo() << " >> Name:" << GetDatabasePath();
+      BeamThreadConnections::Create(s.file_name, GetDatabasePath(), &open_failed, &open_error);
+  if (log_steps) qInfo() << " >> Name:" << GetDatabasePath();
   if (!connection) {
-    if (open_failed)
-      qCritical() << " >> Database open failed";
-    else
-      qCritical() << " >> Database is not valid";
-    return false;
+    if (log_steps) qCritical() << (open_failed ? " >> Database open failed" : " >> Database is not valid");
+    return FailOpen({"opening", open_error});
   }
-  qInfo() << " >> Database is valid";
-  qDebug() << "CONNECTED DATABASE NAME=" << connection->name;
-  RunPragmas(connection->query.get());
+  if (log_steps) {
+    qInfo() << " >> Database is valid";
+    qDebug() << "CONNECTED DATABASE NAME=" << connection->name;
+  }
+  if (auto failure = RunPragmas(connection->query.get())) return FailOpen(*failure);
   s.opened = true;
   // A new connection starts with SQLite's default page limit.
   connection->applied_limit_generation = s.limit_generation - 1;
@@ -177,8 +286,43 @@ bool BeamDataContainer::Open() {
   for (const QString &table : ListTables()) DropTableIfEmpty(table);
   // The sweep above may have dropped an empty table of the system; the rest of
   // the run writes to all six, so they exist again after every open.
-  CreateSystemTables(connection->query.get());
+  if (auto failure = CreateSystemTables(connection->query.get())) {
+    s.opened = false;
+    return FailOpen(*failure);
+  }
+  if (s.open_fault != zandel_sdk::DatabaseFault::kNone)
+    qInfo().noquote() << "BeamDataContainer::Open: the database file is usable again:" << GetDatabasePath();
+  s.open_fault = zandel_sdk::DatabaseFault::kNone;
+  s.open_failure_message.clear();
   return true;
+}
+
+zandel_sdk::DatabaseFault BeamDataContainer::OpenFault() {
+  Lock lock(DatabaseLock());
+  return State().open_fault;
+}
+
+QString BeamDataContainer::OpenFailureMessage() {
+  Lock lock(DatabaseLock());
+  return State().open_failure_message;
+}
+
+QString BeamDataContainer::TakeOpenFailureMessage() {
+  Lock lock(DatabaseLock());
+  auto &s = State();
+  if (s.open_failure_told || s.open_failure_message.isEmpty()) return QString();
+  s.open_failure_told = true;
+  return s.open_failure_message;
+}
+
+uint64_t BeamDataContainer::InsertFailureEpisode() {
+  Lock lock(DatabaseLock());
+  return State().insert_failures.Episode();
+}
+
+void BeamDataContainer::SetClock(Clock *clock) {
+  Lock lock(DatabaseLock());
+  State().clock = clock;
 }
 
 void BeamDataContainer::Close() {
@@ -295,7 +439,10 @@ uint64_t BeamDataContainer::GetPageCount() { return ReadPragmaNumber("PRAGMA pag
 bool BeamDataContainer::CreateDataTable(const QString &table) {
   Lock lock(DatabaseLock());
   if (!CheckName(table, "BeamDataContainer::CreateDataTable")) return false;
-  Open();
+  if (!Open()) {
+    qCritical().noquote() << QString("Table \"%1\" cannot be created: %2").arg(table, kNotOpenError);
+    return false;
+  }
   auto &s = State();
   if (s.table_list.contains(table)) {
     qInfo() << "Table" << table << "already exist, target to it.";
@@ -361,27 +508,33 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
       outcome = model->AppendPrepared(image, std::move(frame_copy), true, true);
     }
     if (store) {
+      QSqlError failure;
       BeamThreadConnection *connection = EnsureConnection();
-      QSqlQuery query(connection ? connection->database
-                                 : QSqlDatabase::database("BeamDataContainer spare", false));
-      const QString statement = QString::fromStdString(zandel_sdk::BeamInsertStatement(table.toStdString()));
-      bool prepared = false;
-      for (int i = 0; i < kPrepareTries && !prepared; ++i) prepared = query.prepare(statement);
-      if (prepared) {
-        query.bindValue(":time", static_cast<qlonglong>(image->time));
-        const std::vector<double> row = zandel_sdk::BeamRowValues(image->data);
-        for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c)
-          query.bindValue(QString(":") + zandel_sdk::kBeamColumns[c], row[c - 1]);
-        bool executed = false;
-        for (int i = 0; i < kExecuteTries && !executed; ++i) executed = query.exec();
-        ok = executed;
-      } else {
+      if (!connection) {
+        // The open failed and said why once; nothing is tried on the file.
         ok = false;
+        failure = QSqlError("", kNotOpenError, QSqlError::ConnectionError);
+      } else {
+        QSqlQuery query(connection->database);
+        const QString statement =
+            QString::fromStdString(zandel_sdk::BeamInsertStatement(table.toStdString()));
+        bool prepared = false;
+        for (int i = 0; i < kPrepareTries && !prepared; ++i) prepared = query.prepare(statement);
+        if (prepared) {
+          query.bindValue(":time", static_cast<qlonglong>(image->time));
+          const std::vector<double> row = zandel_sdk::BeamRowValues(image->data);
+          for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c)
+            query.bindValue(QString(":") + zandel_sdk::kBeamColumns[c], row[c - 1]);
+          bool executed = false;
+          for (int i = 0; i < kExecuteTries && !executed; ++i) executed = query.exec();
+          ok = executed;
+        } else {
+          ok = false;
+        }
+        if (!ok) failure = query.lastError();
       }
-      if (!ok) {
-        qCritical() << "BeamDataContainer Insert error: " << query.lastError();
-        if (error) *error = query.lastError();
-      }
+      LogInsertOutcome(ok, failure);
+      if (!ok && error) *error = failure;
     }
   }
   // Signals go out after the database lock is released.

@@ -27,6 +27,8 @@
 #include <memory>
 #include <mutex>
 
+#include "clock.h"
+#include "database_fault.h"
 #include "meta_image.h"
 
 namespace zandel_sdk {
@@ -56,7 +58,20 @@ class BeamDataContainer {
   // after Initialize also sets the pragmas (auto_vacuum before WAL, before any
   // table), drops the empty tables, creates the six tables of the system again
   // and applies the configured size limit. Any thread; takes the database lock.
+  // Every step is checked, and a file that cannot be written is refused too:
+  // on the first failing step the open fails, the file counts as not open
+  // (nothing is stored), OpenFault and OpenFailureMessage say why, and the
+  // cause is logged once (a later failing open with the same fault is not
+  // logged again). The file itself is never removed, truncated or rewritten.
   static bool Open();
+  // Why the last open failed (kNone after a successful open or before any).
+  static zandel_sdk::DatabaseFault OpenFault();
+  // The operator's message for the last failed open (which file, why);
+  // empty when the file is open or no open was tried.
+  static QString OpenFailureMessage();
+  // OpenFailureMessage the first time it is asked for after a fault was
+  // recorded, then empty until another fault: the operator is told once.
+  static QString TakeOpenFailureMessage();
   // "VACUUM", then closes and removes every thread's connection; until the next
   // Initialize GetQuery hands out the spare query. Any thread; database lock.
   static void Close();
@@ -108,9 +123,21 @@ class BeamDataContainer {
   // Appends the profile to the table's model and, with `store`, inserts its
   // row, all under the database lock. The frame copy of the model is made
   // before the lock is taken; the model's signals are emitted after it is
-  // released. Acquisition thread. On failure `error` receives the QSqlError.
+  // released. Acquisition thread. On failure `error` receives the QSqlError;
+  // while the file is not open nothing is tried and the error says so
+  // (kNotOpenError). Failures that repeat are logged at most once a second
+  // with their count (both tables together); the first success after them
+  // logs one line with the count of the episode.
   static bool Insert(std::shared_ptr<zandel_sdk::MetaImage> image, const QString &table, bool store,
                      QSqlError *error);
+  // The text of the error an Insert gives while the file is not open.
+  static constexpr const char *kNotOpenError = "the database file is not open";
+  // The number of the current (or last) episode of failed inserts: it grows
+  // when an insert fails after a success (or first). Any thread.
+  static uint64_t InsertFailureEpisode();
+  // The clock of the insert log's once-a-second rule (default RealClock).
+  // Tests set a SimulatedClock; the clock must outlive its use.
+  static void SetClock(Clock *clock);
   // Deletes the rows whose time lies in [start, end]. Returns false on a bad
   // name or a failed statement; `removed` receives the number of rows deleted.
   static bool RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end,

@@ -35,7 +35,7 @@ BeamThreadConnection *BeamThreadConnections::Find() {
 }
 
 BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const QString &path,
-                                                    bool *open_failed) {
+                                                    bool *open_failed, QSqlError *open_error) {
   thread_local ThreadExitCloser closer;
   (void)closer;
   // A QThread (the busy-work jobs) also closes it when it finishes, on its own
@@ -62,6 +62,7 @@ BeamThreadConnection *BeamThreadConnections::Create(const QString &name, const Q
   connection->database.setDatabaseName(path);
   if (!connection->database.open()) {
     if (open_failed) *open_failed = true;
+    if (open_error) *open_error = connection->database.lastError();
     __Close(connection.get());
     return nullptr;
   }

@@ -5,6 +5,7 @@
 // held by the caller; the lock itself lives here so that a thread's exit can
 // close its connection under it.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <cstdint>
@@ -33,8 +34,9 @@ class BeamThreadConnections {
   // Adds and opens a "QSQLITE" connection for the calling thread on `path`,
   // named `name`; registers the close at thread exit. Null on failure (the
   // connection is removed again); `open_failed` tells a failed open from an
-  // invalid connection.
-  static BeamThreadConnection *Create(const QString &name, const QString &path, bool *open_failed);
+  // invalid connection, `open_error` (when given) receives the driver's error.
+  static BeamThreadConnection *Create(const QString &name, const QString &path, bool *open_failed,
+                                      QSqlError *open_error = nullptr);
   // Closes and removes the calling thread's connection / every connection.
   static void CloseCurrent();
   static void CloseAll();

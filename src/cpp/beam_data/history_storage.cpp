@@ -339,8 +339,13 @@ HistoryCountChange HistoryStorage::UpdateHistoryViewDataCount(const QDateTime &s
 InsertFailureOutcome HistoryStorage::HandleDatabaseInsertFailure(const QSqlError &error,
                                                                  bool auto_remove_enabled) {
   InsertFailureOutcome outcome;
+  // A file that could not be opened was told at start (which file, why).
+  if (!BeamDataContainer::IsOpen()) return outcome;
   if (error.nativeErrorCode() != "13") {
-    outcome.message = kUndefinedErrorMessage;
+    // Once per episode of failed inserts (they repeat at frame rate); the
+    // log keeps their count.
+    const uint64_t episode = BeamDataContainer::InsertFailureEpisode();
+    if (undefined_told_episode_.exchange(episode) != episode) outcome.message = kUndefinedErrorMessage;
     return outcome;
   }
   // A failure queued before an earlier removal finished finds room: nothing

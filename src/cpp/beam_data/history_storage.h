@@ -154,7 +154,10 @@ class HistoryStorage {
   int HistoryViewFarDataCount() const { return far_count_.load(); }
 
   // The reaction to a failed profile insert of the near field. GUI thread.
-  // - native error other than 13: the message kUndefinedErrorMessage;
+  // - while the file is not open (its open failed and the start-up told the
+  //   operator why): nothing;
+  // - native error other than 13: the message kUndefinedErrorMessage, once
+  //   per episode of failed inserts (BeamDataContainer::InsertFailureEpisode);
   // - 13 (a full file or disk): nothing unless the file is still full counting
   //   its free pages (failures queued before an earlier removal finished find
   //   room and do nothing). While full and `auto_remove_enabled`, the oldest
@@ -190,6 +193,7 @@ class HistoryStorage {
   std::atomic<int> near_count_{0};
   std::atomic<int> far_count_{0};
   std::atomic<bool> full_reported_{false};
+  std::atomic<uint64_t> undefined_told_episode_{0};
   QString near_root_;
   QString far_root_;
   std::function<void()> between_chunks_;
