@@ -182,3 +182,23 @@ TEST(BackendLayoutPresetsTest, AnEmptyNameSavesNothingAndKeepsEveryPreset) {
   EXPECT_EQ(saved.count(), 0);
   EXPECT_EQ(backend.GetAvailableLayoutPresetList(), (QStringList{"a", "b"}));
 }
+
+TEST(BackendLayoutPresetsTest, AfterARestartTheLoadedPresetIsTheOneReadLast) {
+  {
+    Backend backend(Argc(), Argv(), FastBenchEnvironment());
+    backend.SaveLayoutPreset("a", {"Near"});
+    backend.SaveLayoutPreset("b", kThree.window_names, kThree.positions, kThree.sizes);
+    backend.LoadLayoutPreset("b");
+    backend.LoadLayoutPreset("a");
+    backend.LoadLayoutPreset("b");
+    // Saved last under another name: the read decides, not the save.
+    backend.SaveLayoutPreset("a", {"Far"});
+  }
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  EXPECT_EQ(backend.GetLoadedLayoutPreset(), "b");
+  QSignalSpy loaded(&backend, &Backend::layoutPresetLoaded);
+  ASSERT_TRUE(RunStartUp(backend));
+  ASSERT_EQ(loaded.count(), 1);
+  EXPECT_EQ(loaded.first().at(0).toString(), "b");
+  EXPECT_TRUE(Loaded(backend) == kThree);
+}

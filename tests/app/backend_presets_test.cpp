@@ -28,6 +28,7 @@
 #include "config_preset_file.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
+#include "preset_test_values.h"
 
 using namespace app_test;
 using config_preset::Values;
@@ -102,70 +103,6 @@ Values LiveValues(Backend &b) {
   return v;
 }
 
-// Names the fields in which two value sets differ, for the failure message.
-std::string Differences(const Values &a, const Values &b) {
-  std::string out;
-  const auto d = [&out](bool same, const char *what) {
-    if (!same) out += std::string(what) + " ";
-  };
-  for (int i = 0; i < 2; ++i) {
-    d(a.cameras[i] == b.cameras[i], i ? "camera2" : "camera1");
-    d(a.profilers[i] == b.profilers[i], i ? "profiler2" : "profiler1");
-  }
-  d(a.fps == b.fps, "fps");
-  d(a.user_trigger == b.user_trigger, "userTrigger");
-  d(a.trigger_activation == b.trigger_activation, "triggerActivation");
-  d(a.ptp == b.ptp, "ptp");
-  d(a.manual_speed == b.manual_speed, "manualSpeed");
-  d(a.profiling_average_count == b.profiling_average_count, "averageCount");
-  d(a.real_metric == b.real_metric, "realMetric");
-  d(a.model_time_range_index == b.model_time_range_index, "timeRange");
-  d(a.near_margin_of_error == b.near_margin_of_error && a.far_margin_of_error == b.far_margin_of_error,
-    "margins");
-  d(a.near_step_scaling == b.near_step_scaling && a.far_step_scaling == b.far_step_scaling, "steps");
-  d(a.error_scaling == b.error_scaling, "errorScaling");
-  return out;
-}
-
-// Values away from every default and from each other, that an apply takes
-// as they are (clip levels in range, odd kernel sizes, the far profiler on
-// first-order moments).
-Values DistinctValues() {
-  Values v;
-  v.cameras[0] = {3101.0, 1.5};
-  v.cameras[1] = {3202.0, 2.5};
-  v.fps = 7.0;
-  v.user_trigger = true;
-  v.trigger_activation = 3;
-  v.ptp = true;
-  v.manual_speed = 4;
-  for (int i = 0; i < 2; ++i) {
-    config_preset::ProfilerValues &p = v.profilers[i];
-    const double k = i + 1;
-    p.clip_level = 0.2 * k;
-    p.first_order_moment_only = true;
-    p.ip_x = 11.5 * k;
-    p.ip_y = -7.25 * k;
-    p.lowpass_filter_enabled = i == 0;
-    p.background_removal_enabled = i == 1;
-    p.median_filter_enabled = true;
-    p.threshold_enabled = false;
-    p.background_removal_factor = 0.07 * k;
-    p.median_filter_kernel_size = 5 + 2 * i;
-    p.threshold_gaussian_sigma = 0.75 * k;
-    p.sensor_threshold = 0.09 * k;
-  }
-  v.profiling_average_count = 6;
-  v.real_metric = true;
-  v.model_time_range_index = 5;
-  v.near_margin_of_error = 3;
-  v.far_margin_of_error = 4;
-  v.near_step_scaling = 1.25;
-  v.far_step_scaling = 0.5;
-  v.error_scaling = 0.625;
-  return v;
-}
-
 // Waits for a model job the time-range setter may have started and for its
 // signals.
 void SettleJobs(Backend &b) {
@@ -223,14 +160,14 @@ void Load(Backend &b, const QString &name) {
 TEST(BackendPresetsTest, EveryKeyRoundTripsThroughSaveResetAndApply) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   ASSERT_TRUE(RunStartUp(backend));
-  const Values want = DistinctValues();
+  const Values want = DistinctPresetValues();
   SetLive(backend, want);
-  ASSERT_TRUE(LiveValues(backend) == want) << Differences(LiveValues(backend), want);
+  ASSERT_TRUE(LiveValues(backend) == want) << PresetDifferences(LiveValues(backend), want);
 
   QSignalSpy saved(&backend, &Backend::settingsSaved);
   QSignalSpy names(&backend, &Backend::availableSettingsNameListChanged);
   backend.SaveConfigSettings("round");
-  EXPECT_TRUE(StoredPreset("round") == want) << Differences(StoredPreset("round"), want);
+  EXPECT_TRUE(StoredPreset("round") == want) << PresetDifferences(StoredPreset("round"), want);
   ASSERT_EQ(saved.count(), 1);
   EXPECT_EQ(saved.first().at(0).toString(), "round");
   ASSERT_EQ(names.count(), 1);
@@ -240,13 +177,13 @@ TEST(BackendPresetsTest, EveryKeyRoundTripsThroughSaveResetAndApply) {
   // A preset without a group applies every default ...
   Load(backend, "nowhere");
   Values defaults = config_preset::Applicable(config_preset::Defaults(5));
-  EXPECT_TRUE(LiveValues(backend) == defaults) << Differences(LiveValues(backend), defaults);
+  EXPECT_TRUE(LiveValues(backend) == defaults) << PresetDifferences(LiveValues(backend), defaults);
   // ... and the saved one every value it holds.
   QSignalSpy loaded(&backend, &Backend::settingsLoaded);
   QSignalSpy time(&backend, &Backend::loadedPresetLastSavedTimeChanged);
   const qint64 before = QDateTime::currentMSecsSinceEpoch();
   Load(backend, "round");
-  EXPECT_TRUE(LiveValues(backend) == want) << Differences(LiveValues(backend), want);
+  EXPECT_TRUE(LiveValues(backend) == want) << PresetDifferences(LiveValues(backend), want);
   EXPECT_EQ(backend.GetLoadedSettingsName(), "round");
   ASSERT_EQ(loaded.count(), 1);
   EXPECT_EQ(loaded.first().at(0).toString(), "round");
@@ -420,7 +357,7 @@ TEST(BackendPresetsTest, ApplyRulesOnTheLiveObjects) {
 TEST(BackendPresetsTest, ResetsPutBackThePresetDefaultsAnnouncedOnChangeOnly) {
   WriteConf({{"ipX", 12.5}, {"ipY", -3.0}});
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
-  SetLive(backend, DistinctValues());
+  SetLive(backend, DistinctPresetValues());
   // Every value of both profilers away from its default.
   for (int i = 0; i < 2; ++i) {
     backend.GetProfiler(i)->SetLowpassFilterEnabled(true);
@@ -469,7 +406,7 @@ TEST(BackendPresetsTest, ResetsPutBackThePresetDefaultsAnnouncedOnChangeOnly) {
   EXPECT_EQ(live.far_step_scaling, 1.0);
   EXPECT_EQ(live.error_scaling, 0.8);
   // The rest stays; every value that changed was announced once.
-  EXPECT_EQ(live.manual_speed, DistinctValues().manual_speed);
+  EXPECT_EQ(live.manual_speed, DistinctPresetValues().manual_speed);
   for (QSignalSpy *s : changes) EXPECT_EQ(s->count(), 1) << s->signal().toStdString();
   // Nothing reaches the file before the next save.
   EXPECT_EQ(FileContents(), file);
@@ -785,7 +722,7 @@ TEST(BackendPresetsTest, TheLogTextsOfThePresetSlots) {
 TEST(BackendPresetsTest, AnApplyWhoseDirectReceiversReadSettingsFinishes) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   ASSERT_TRUE(RunStartUp(backend));
-  SetLive(backend, DistinctValues());
+  SetLive(backend, DistinctPresetValues());
   backend.SaveConfigSettings("distinct");
   backend.AddConfigSettingsGUIKeyValue("distinct", "BeamImaging/1/ipVisible", true);
   Load(backend, "nowhere");
@@ -819,7 +756,8 @@ TEST(BackendPresetsTest, AnApplyWhoseDirectReceiversReadSettingsFinishes) {
     Load(backend, "distinct");
   }
   EXPECT_EQ(reads, 5);
-  EXPECT_TRUE(LiveValues(backend) == DistinctValues()) << Differences(LiveValues(backend), DistinctValues());
+  EXPECT_TRUE(LiveValues(backend) == DistinctPresetValues())
+      << PresetDifferences(LiveValues(backend), DistinctPresetValues());
   EXPECT_TRUE(backend.GetAvailableSettingsNameList().contains("nested"));
 }
 
@@ -827,7 +765,7 @@ TEST(BackendPresetsTest, SavesRacingAppliesLeaveEachPresetWholeOneOrTheOther) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   // Two presets that differ in every value that is not the cameras' or the
   // statistics window's.
-  Values a = DistinctValues();
+  Values a = DistinctPresetValues();
   Values b = config_preset::Applicable(Values());
   // No camera is connected: the stored camera values are the defaults.
   for (Values *v : {&a, &b}) {
@@ -843,8 +781,8 @@ TEST(BackendPresetsTest, SavesRacingAppliesLeaveEachPresetWholeOneOrTheOther) {
   backend.SaveConfigSettings("A");
   SetLive(backend, b);
   backend.SaveConfigSettings("B");
-  ASSERT_TRUE(StoredPreset("A") == a) << Differences(StoredPreset("A"), a);
-  ASSERT_TRUE(StoredPreset("B") == b) << Differences(StoredPreset("B"), b);
+  ASSERT_TRUE(StoredPreset("A") == a) << PresetDifferences(StoredPreset("A"), a);
+  ASSERT_TRUE(StoredPreset("B") == b) << PresetDifferences(StoredPreset("B"), b);
 
   // A worker saves whenever an apply on the GUI thread is half-way (its
   // mount step, before the profilers): the applying thread offers the worker
@@ -892,7 +830,7 @@ TEST(BackendPresetsTest, SavesRacingAppliesLeaveEachPresetWholeOneOrTheOther) {
   ASSERT_EQ(completed, kSaves);
   for (int i = 0; i < kSaves; ++i) {
     const Values c = StoredPreset(QStringLiteral("C%1").arg(i));
-    EXPECT_TRUE(c == a || c == b) << i << ": differs from A in " << Differences(c, a) << "and from B in "
-                                  << Differences(c, b);
+    EXPECT_TRUE(c == a || c == b) << i << ": differs from A in " << PresetDifferences(c, a)
+                                  << "and from B in " << PresetDifferences(c, b);
   }
 }

@@ -12,50 +12,13 @@
 #include "config_preset_file.h"
 #include "layout_preset.h"
 #include "preset_names.h"
+#include "preset_test_values.h"
 #include "settings_groups.h"
 
 namespace {
 
 QString IniPath() { return QString::fromStdString(app_test::MakeTempDir("ini") + "/conf.ini"); }
 const QString kRoot = QStringLiteral("config");
-
-// Every value away from its default and from every other value, so a key
-// read into the wrong field shows.
-config_preset::Values DistinctValues() {
-  config_preset::Values v;
-  v.cameras[0] = {3101.0, 1.5};
-  v.cameras[1] = {3202.0, 2.5};
-  v.fps = 7.25;
-  v.user_trigger = true;
-  v.trigger_activation = 3;
-  v.ptp = true;
-  v.manual_speed = 4;
-  for (int i = 0; i < 2; ++i) {
-    config_preset::ProfilerValues &p = v.profilers[i];
-    const double k = i + 1;
-    p.clip_level = 0.2 * k;
-    p.first_order_moment_only = i == 0;
-    p.ip_x = 11.5 * k;
-    p.ip_y = -7.25 * k;
-    p.lowpass_filter_enabled = i == 0;
-    p.background_removal_enabled = i == 1;
-    p.median_filter_enabled = true;
-    p.threshold_enabled = false;
-    p.background_removal_factor = 0.07 * k;
-    p.median_filter_kernel_size = 5 + 2 * i;
-    p.threshold_gaussian_sigma = 0.75 * k;
-    p.sensor_threshold = 0.09 * k;
-  }
-  v.profiling_average_count = 6;
-  v.real_metric = true;
-  v.model_time_range_index = 5;
-  v.near_margin_of_error = 3;
-  v.far_margin_of_error = 4;
-  v.near_step_scaling = 1.25;
-  v.far_step_scaling = 0.5;
-  v.error_scaling = 0.625;
-  return v;
-}
 
 }  // namespace
 
@@ -116,7 +79,7 @@ TEST(ConfigPresetTest, TheWholeHistoryWindowIsStoredAsTheLastDayAndIsTheDefaultO
 
 TEST(ConfigPresetFileTest, EveryKeyRoundTripsUnderItsNameAndNoOther) {
   const QString path = IniPath();
-  const config_preset::Values values = DistinctValues();
+  const config_preset::Values values = app_test::DistinctPresetValues();
   ASSERT_FALSE(values == config_preset::Values());
   {
     QSettings settings(path, QSettings::IniFormat);
@@ -166,7 +129,7 @@ TEST(ConfigPresetFileTest, ACameraWithoutValuesKeepsItsKeysInTheFile) {
     QSettings settings(path, QSettings::IniFormat);
     settings.setValue("config/p/camera/2/exposure", 1234.5);
     settings.setValue("config/p/camera/2/gain", 3.0);
-    config_preset::Values values = DistinctValues();
+    config_preset::Values values = app_test::DistinctPresetValues();
     values.cameras[1] = {std::nullopt, std::nullopt};
     WriteConfigPreset(settings, kRoot, "p", values);
   }

@@ -734,8 +734,10 @@ class Backend : public QObject {
   void __OnAutoSavePresetChanged();
   void __MarkLoadedPresetSaved();
   void __ApplyBeamControlDefaults(int index, std::optional<double> ip_x, std::optional<double> ip_y);
-  // Layout presets: the loaded preset into the loaded lists (settings lock).
+  // Layout presets: the loaded preset into the loaded lists, and `lists` as
+  // preset `name` and the loaded lists (settings lock).
   void __ReadLoadedLayoutPreset();
+  void __WriteLayoutPreset(const QString &name, LayoutPresetLists lists);
 
   // Cameras.
   void DisconnectAllCameras();

@@ -38,28 +38,27 @@ void Backend::LoadLayoutPreset(QString name) {
   emit layoutPresetLoaded(name);
 }
 
+void Backend::__WriteLayoutPreset(const QString &name, LayoutPresetLists lists) {
+  std::lock_guard<std::mutex> lock(settings_mutex_);
+  loaded_layout_lists_ = std::move(lists);
+  WriteLayoutPreset(*settings_, Root(), name, loaded_layout_lists_);
+  settings_->sync();
+}
+
 void Backend::SaveLayoutPreset(QString name, QStringList window_names, QVariantList positions,
                                QVariantList sizes) {
   if (!__CheckPresetName("SaveLayoutPreset", name)) return;
-  {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
-    loaded_layout_lists_ = {std::move(window_names), std::move(positions), std::move(sizes)};
-    WriteLayoutPreset(*settings_, Root(), name, loaded_layout_lists_);
-    settings_->sync();
-  }
+  __WriteLayoutPreset(name, {std::move(window_names), std::move(positions), std::move(sizes)});
   emit layoutPresetSaved(name);
   emit availableLayoutPresetListChanged(GetAvailableLayoutPresetList());
 }
 
 void Backend::SaveLayoutPreset(QStringList window_names, QVariantList positions, QVariantList sizes) {
+  // An empty name read from the file ("lastLayoutPreset") is refused like
+  // any other: a save under it would empty the whole group.
   const QString name = GetLoadedLayoutPreset();
   if (!__CheckPresetName("SaveLayoutPreset", name)) return;
-  {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
-    loaded_layout_lists_ = {std::move(window_names), std::move(positions), std::move(sizes)};
-    WriteLayoutPreset(*settings_, Root(), name, loaded_layout_lists_);
-    settings_->sync();
-  }
+  __WriteLayoutPreset(name, {std::move(window_names), std::move(positions), std::move(sizes)});
   emit layoutPresetSaved(name);
 }
 

@@ -15,29 +15,11 @@ class Reader {
       : settings_(settings), prefix_(std::move(prefix)), unusable_(unusable) {}
 
   void Double(const QString &key, std::optional<double> &value) const {
-    const QVariant stored = settings_.value(prefix_ + key);
-    if (!stored.isValid()) return;
-    bool ok = false;
-    const double v = stored.toDouble(&ok);
-    if (ok && std::isfinite(v)) {
-      value = v;
-    } else {
-      value.reset();
-      if (unusable_) *unusable_ << key;
-    }
+    Number(key, value, [](const QVariant &v, bool *ok) { return v.toDouble(ok); });
   }
 
   void Int(const QString &key, std::optional<int> &value) const {
-    const QVariant stored = settings_.value(prefix_ + key);
-    if (!stored.isValid()) return;
-    bool ok = false;
-    const int v = stored.toInt(&ok);
-    if (ok) {
-      value = v;
-    } else {
-      value.reset();
-      if (unusable_) *unusable_ << key;
-    }
+    Number(key, value, [](const QVariant &v, bool *ok) { return v.toInt(ok); });
   }
 
   void Bool(const QString &key, bool &value) const {
@@ -46,6 +28,20 @@ class Reader {
   }
 
  private:
+  template <typename T, typename Convert>
+  void Number(const QString &key, std::optional<T> &value, const Convert &convert) const {
+    const QVariant stored = settings_.value(prefix_ + key);
+    if (!stored.isValid()) return;
+    bool ok = false;
+    const T v = convert(stored, &ok);
+    if (ok && std::isfinite(static_cast<double>(v))) {
+      value = v;
+    } else {
+      value.reset();
+      if (unusable_) *unusable_ << key;
+    }
+  }
+
   const QSettings &settings_;
   const QString prefix_;
   QStringList *unusable_;
