@@ -274,7 +274,7 @@ QStringList Backend::GetAvailableSettingsNameList() const {
     std::lock_guard<std::mutex> lock(settings_mutex_);
     names = settings_groups::Children(*settings_, Root());
   }
-  qDebug() << "Backend::GetAvailableSettingsNameList() called: " << names;
+  qDebug().nospace() << "Backend::GetAvailableSettingsNameList() called: " << names;
   return names;
 }
 
