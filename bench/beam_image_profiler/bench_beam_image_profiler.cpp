@@ -1,11 +1,14 @@
 // Per-frame times of the profiling paths on a rotated elliptical beam
-// (sigma 60 x 35 px at 30°, peak 230, background 6 with noise 2) at 1920x1200
-// and 2448x2048. Arguments: width, height, threads (1 = one thread, 0 =
-// OpenCV's default thread count).
+// (sigma 60 x 35 px at 30°, peak 230, background 6 with noise 2; the noisy
+// frame: background 10 with read noise 1.5) at 1920x1200 and 2448x2048.
+// Arguments: width, height, threads (1 = one thread, 0 = OpenCV's default
+// thread count).
 //   bench_beam_image_profiler --benchmark_filter=DefaultPath
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <map>
+#include <tuple>
 
 #include "beam_frame_processor.h"
 #include "beam_image_profiler.h"
@@ -15,12 +18,12 @@
 using namespace zandel_sdk;
 
 namespace {
-const cv::Mat &Frame(int cols, int rows) {
-  static std::map<std::pair<int, int>, cv::Mat> frames;
-  auto &f = frames[{cols, rows}];
+const cv::Mat &Frame(int cols, int rows, bool noisy = false) {
+  static std::map<std::tuple<int, int, bool>, cv::Mat> frames;
+  auto &f = frames[{cols, rows, noisy}];
   if (f.empty()) {
-    const beam_test::GaussianBeam b =
-        beam_test::MakeBeam(cols, rows, cols * 0.47, rows * 0.53, 60, 35, 0.5236, 230, 6, 2);
+    const beam_test::GaussianBeam b = beam_test::MakeBeam(cols, rows, cols * 0.47, rows * 0.53, 60, 35, 0.5236,
+                                                          230, noisy ? 10 : 6, noisy ? 1.5 : 2);
     f = beam_test::Render(b);
   }
   return f;
@@ -31,9 +34,9 @@ void UseThreads(benchmark::State &state) {
   state.counters["threads"] = cv::getNumThreads();
 }
 
-void RunPath(benchmark::State &state, const ProfilingSettings &settings) {
+void RunPath(benchmark::State &state, const ProfilingSettings &settings, bool noisy = false) {
   UseThreads(state);
-  const cv::Mat &frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const cv::Mat &frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), noisy);
   BeamFrameProcessor processor;
   MetaImage result;
   result.image = frame.clone();
@@ -47,12 +50,22 @@ void RunPath(benchmark::State &state, const ProfilingSettings &settings) {
   }
   if (!result.beamFound) state.SkipWithError("no beam");
   state.counters["d4s_major"] = result.data[INDEX_D4SIG_MAJOR];
+  if (!settings.firstOrderMomentOnly) state.counters["iterations"] = processor.LastIterationCount();
 }
 
 void DefaultPath(benchmark::State &state) {
   ProfilingSettings s;
   s.noise.sensorThreshold = 0.05;
   RunPath(state, s);
+}
+
+// Noise pixels that survive the threshold widen the first windows, so the
+// loop runs many iterations.
+void NoisyDefaultPath(benchmark::State &state) {
+  ProfilingSettings s;
+  s.noise.sensorThreshold = 0.05;
+  s.clipLevel = 0.05;
+  RunPath(state, s, true);
 }
 
 void PositionOnly(benchmark::State &state) {
@@ -113,6 +126,7 @@ void Sizes(benchmark::internal::Benchmark *b) {
 }  // namespace
 
 BENCHMARK(DefaultPath)->Apply(Sizes);
+BENCHMARK(NoisyDefaultPath)->Apply(Sizes);
 BENCHMARK(PositionOnly)->Apply(Sizes);
 BENCHMARK(Median5Path)->Apply(Sizes);
 BENCHMARK(LowpassPath)->Apply(Sizes);

@@ -9,10 +9,13 @@
 //   floor(255 t) + 0.5 grey levels of the smoothed field (smaller values round
 //   into the zeroed levels); the second moment of the cut beam is the
 //   closed form of TruncatedVariance (with the flat background where present);
-// - the bilinear resampling of a rotated window adds 1/6 px^2 per axis.
-// Tolerances: D4σ within 0.5 % (the required accuracy; the effects
-// above are each 0.5 to 2 % at sigma 3 to 5 px, so they must be in the
-// reference), the centroid within 0.05 px (0.1 px with noise), the
+// - the widths are moments of the frame's own pixels in each window, so no
+//   resampling enters them; the axis profiles come from the last window
+//   resampled once (bilinear), which adds 1/6 px^2 per axis to a rotated
+//   beam's profiles.
+// Tolerances: D4σ within 0.5 % (the required accuracy; the effects above are
+// each 0.5 to 2 % at sigma 3 to 5 px, so they must be in the reference), the
+// centroid within 0.05 px (0.1 px with noise), the
 // orientation within 0.5° for beams of ellipticity below 0.87 (round beams
 // have no orientation), FWHM and 1/e² within ±1 px of the index rule applied
 // to the analytic profile (the profile is placed into the frame at a whole
@@ -143,13 +146,11 @@ TEST_P(AnalyticBeam, DefaultPathMatchesClosedForm) {
                                std::sqrt(b.sigma_minor * b.sigma_minor / s2min);
   const bool round = b.sigma_minor / b.sigma_major >= 0.87;
   const bool rotated = !round && std::fmod(std::fabs(b.angle), kPi / 2) > 1e-9;
-  const double bilinear = rotated ? beam_test::kBilinearVariance : 0.0;
+  const double bilinear = rotated ? beam_test::kBilinearVariance : 0.0;  // profiles only
   const double d4_major = 4 * std::sqrt(beam_test::QuantisedVariance(s2maj, smoothed_peak, b.background,
-                                                                     255.0 * tc.sensor_threshold) +
-                                        bilinear);
+                                                                     255.0 * tc.sensor_threshold));
   const double d4_minor = 4 * std::sqrt(beam_test::QuantisedVariance(s2min, smoothed_peak, b.background,
-                                                                     255.0 * tc.sensor_threshold) +
-                                        bilinear);
+                                                                     255.0 * tc.sensor_threshold));
 
   const double cx = b.cx - b.cols / 2.0;
   const double cy = b.rows / 2.0 - b.cy;
@@ -180,7 +181,8 @@ TEST_P(AnalyticBeam, DefaultPathMatchesClosedForm) {
   }
 
   // FWHM and 1/e²: the profiles run along the window's axes through the
-  // centroid, so each is a Gaussian of the smoothed (and resampled) variance.
+  // centroid, so each is a Gaussian of the smoothed (and, turned, once
+  // resampled) variance.
   const double p2maj = s2maj + bilinear, p2min = s2min + bilinear;
   const double t = 255.0 * tc.sensor_threshold;
   const double inv_e2 = std::exp(-2.0);
@@ -208,5 +210,124 @@ INSTANTIATE_TEST_SUITE_P(Table, AnalyticBeam, ::testing::ValuesIn(Cases()),
                              return n;
                            }();
                          });
+
+
+// The window moments against an independent computation on the same 8-bit
+// frame (the filtered one the calculator measures): the pixels whose centres
+// lie in a rectangle of three times the D4σ widths, centred on their centroid
+// and turned onto their principal axes, found by iterating from the whole
+// frame until the set stays the same; centroid and second moments summed
+// directly in double precision. Neither a resampling nor a zero border enters
+// it, so the calculator must agree to the tolerance of the sums: D4σ within
+// 0.1 %, the centroid within 0.02 px and the orientation within 0.01°.
+struct PointSampled {
+  double cx = 0, cy = 0;  // image coordinates
+  double major = 0, minor = 0;
+  double angle = 0;  // of the major axis, from +x toward +y (row down)
+};
+
+PointSampled PointSampledWindowReference(const cv::Mat &img) {
+  PointSampled ref;
+  bool whole = true;
+  int64_t previous_count = -1;
+  for (int pass = 0; pass < 100; ++pass) {
+    const double c = std::cos(ref.angle), s = std::sin(ref.angle);
+    auto inside = [&](int col, int row) {
+      if (whole) return true;
+      const double dx = col - ref.cx, dy = row - ref.cy;
+      const double u = c * dx + s * dy, v = -s * dx + c * dy;
+      return std::fabs(u) <= 1.5 * ref.major && std::fabs(v) <= 1.5 * ref.minor;
+    };
+    int64_t sum = 0, sum_x = 0, sum_y = 0, count = 0;
+    for (int row = 0; row < img.rows; ++row)
+      for (int col = 0; col < img.cols; ++col) {
+        const int v = img.at<uint8_t>(row, col);
+        if (v == 0 || !inside(col, row)) continue;
+        sum += v;
+        sum_x += int64_t{v} * col;
+        sum_y += int64_t{v} * row;
+        ++count;
+      }
+    const double mx = static_cast<double>(sum_x) / sum, my = static_cast<double>(sum_y) / sum;
+    double xx = 0, yy = 0, xy = 0;
+    for (int row = 0; row < img.rows; ++row)
+      for (int col = 0; col < img.cols; ++col) {
+        const int v = img.at<uint8_t>(row, col);
+        if (v == 0 || !inside(col, row)) continue;
+        xx += v * (col - mx) * (col - mx);
+        yy += v * (row - my) * (row - my);
+        xy += v * (col - mx) * (row - my);
+      }
+    xx /= sum;
+    yy /= sum;
+    xy /= sum;
+    const double mean = (xx + yy) / 2, half_gap = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
+    const PointSampled next{mx, my, 4 * std::sqrt(mean + half_gap), 4 * std::sqrt(mean - half_gap),
+                            0.5 * std::atan2(2 * xy, xx - yy)};
+    const bool same = !whole && count == previous_count;
+    ref = next;
+    previous_count = count;
+    whole = false;
+    if (same) break;
+  }
+  return ref;
+}
+
+struct WindowCase {
+  std::string name;
+  GaussianBeam beam;
+  double smoothing_sigma = 0.5;
+};
+
+std::vector<WindowCase> WindowCases() {
+  std::vector<WindowCase> c;
+  for (double minor : {6.0, 3.0})
+    for (double deg : {17.0, 30.0, 45.0, -60.0}) {
+      const std::string name = "ratio10_minor" + std::to_string(static_cast<int>(minor)) + "_" +
+                               (deg < 0 ? "m" : "") + std::to_string(static_cast<int>(std::fabs(deg)));
+      c.push_back({name, Beam(640, 480, 320.37, 240.21, 10 * minor, minor, deg)});
+    }
+  // Cut by the bottom edge: the frame holds only part of the beam.
+  c.push_back({"edge_cut_10x5_17deg", Beam(200, 160, 100.3, 156.4, 10, 5, 17)});
+  c.push_back({"edge_cut_10x5_m35deg", Beam(200, 160, 3.6, 80.2, 10, 5, -35)});
+  c.push_back({"round_sigma3_unsmoothed", Beam(200, 160, 100.25, 80.5, 3, 3, 0), 0});
+  c.push_back({"round_sigma3_unsmoothed_b", Beam(200, 160, 57.7, 101.1, 3, 3, 0), 0});
+  return c;
+}
+
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
+
+class WindowMoments : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowMoments, MatchThePointSampledReference) {
+  const WindowCase &tc = GetParam();
+  MetaImage result;
+  result.image = beam_test::Render(tc.beam);
+  ProfilingSettings s;
+  s.noise.thresholdGaussianSigma = tc.smoothing_sigma;
+  BeamFrameProcessor processor;
+  ASSERT_TRUE(processor.Process(result, s)) << tc.name;
+  const PointSampled ref = PointSampledWindowReference(result.image);  // the filtered frame
+  const auto &d = result.data;
+  const double cx = ref.cx - result.image.cols / 2.0;
+  const double cy = result.image.rows / 2.0 - ref.cy;
+  // The calculator's angle is that of its dx axis, the major or the minor
+  // one: compare modulo 90°, counter-clockwise in the y-up frame.
+  const double angle_diff = std::remainder(d[INDEX_ELLIPSE] + ref.angle, kPi / 2);
+  std::printf("%-28s D4s %9.4f/%8.4f ref %9.4f/%8.4f (%+.4f%% %+.4f%%) c %+.5f %+.5f angle %+.5f deg\n",
+              tc.name.c_str(), d[INDEX_D4SIG_MAJOR], d[INDEX_D4SIG_MINOR], ref.major, ref.minor,
+              100 * (d[INDEX_D4SIG_MAJOR] / ref.major - 1), 100 * (d[INDEX_D4SIG_MINOR] / ref.minor - 1),
+              d[INDEX_CENTROID_X] - cx, d[INDEX_CENTROID_Y] - cy, angle_diff * 180 / kPi);
+  EXPECT_NEAR(d[INDEX_D4SIG_MAJOR] / ref.major, 1.0, 0.001) << tc.name;
+  EXPECT_NEAR(d[INDEX_D4SIG_MINOR] / ref.minor, 1.0, 0.001) << tc.name;
+  EXPECT_NEAR(d[INDEX_CENTROID_X], cx, 0.02) << tc.name;
+  EXPECT_NEAR(d[INDEX_CENTROID_Y], cy, 0.02) << tc.name;
+  if (tc.beam.sigma_minor / tc.beam.sigma_major < 0.87) {
+    EXPECT_NEAR(angle_diff, 0.0, Deg(0.01)) << tc.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowMoments, ::testing::ValuesIn(WindowCases()),
+                         [](const ::testing::TestParamInfo<WindowCase> &i) { return i.param.name; });
 
 }  // namespace

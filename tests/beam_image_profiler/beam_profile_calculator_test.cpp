@@ -61,6 +61,50 @@ TEST(ImageSums, MomentSumsEqualDirectSums) {
   }
 }
 
+// Sums over one span per row, through the plain pass and through the list of
+// lit pixels, equal the direct sums over the same pixels; a frame with too
+// much light for a list gets none and the plain pass serves it.
+TEST(ImageSums, SpanSumsEqualDirectSums) {
+  const beam_test::GaussianBeam b = beam_test::MakeBeam(700, 90, 300.3, 40.2, 150, 12, 0.2, 250, 0, 0);
+  cv::Mat sparse = beam_test::Render(b);
+  cv::Mat speckle = cv::Mat::zeros(sparse.size(), CV_8UC1);
+  cv::randu(speckle, 0, 255);
+  sparse.setTo(0, sparse < 20);
+  speckle.setTo(0, speckle < 250);  // about 2 % of the pixels lit
+  sparse += speckle;
+  const cv::Mat dense = beam_test::Render(beam_test::MakeBeam(700, 90, 300.3, 40.2, 150, 12, 0.2, 200, 30, 0));
+  for (const cv::Mat &img : {sparse, dense}) {
+    const LitPixels lit(img);
+    EXPECT_EQ(lit.Available(), &img == &sparse);
+    const int first_row = -5;  // rows and spans reach past the image on every side
+    std::vector<RowSpan> spans;
+    for (int r = first_row; r < img.rows + 7; ++r)
+      spans.push_back({(r * 37) % 400 - 50, (r * 37) % 400 - 50 + 60 + (r * 53) % 500});
+    spans[20] = {300, 300};  // an empty span
+    MomentSums direct;
+    for (int r = 0; r < img.rows; ++r)
+      for (int c = std::max(0, spans[r - first_row].begin); c < std::min(img.cols, spans[r - first_row].end); ++c) {
+        const int64_t v = img.at<uint8_t>(r, c);
+        direct.s += v;
+        direct.sx += c * v;
+        direct.sy += r * v;
+        direct.sxx += int64_t{c} * c * v;
+        direct.syy += int64_t{r} * r * v;
+        direct.sxy += int64_t{c} * r * v;
+      }
+    ASSERT_GT(direct.s, 0);
+    for (const LitPixels *with : {static_cast<const LitPixels *>(nullptr), &lit}) {
+      const MomentSums fast = ComputeSpanMomentSums(img, first_row, spans, with);
+      EXPECT_EQ(fast.s, direct.s);
+      EXPECT_EQ(fast.sx, direct.sx);
+      EXPECT_EQ(fast.sy, direct.sy);
+      EXPECT_EQ(fast.sxx, direct.sxx);
+      EXPECT_EQ(fast.syy, direct.syy);
+      EXPECT_EQ(fast.sxy, direct.sxy);
+    }
+  }
+}
+
 // The moments use the exact distance of each pixel from the centroid. With
 // the integer part of the distance a 16 px beam measured about 10 % low.
 TEST(BeamProfileCalculator, SecondMomentsUseExactDistances) {
@@ -204,30 +248,49 @@ TEST(BeamProfileCalculator, WidthAtLevelIndexRule) {
   EXPECT_EQ(BeamProfileCalculator::WidthAtLevel(q, 4, 0.5), 0);
 }
 
-TEST(BeamProfileCalculator, RotatedWindowEqualsCutFromWholeRotatedFrame) {
+// The resampled window (the axis profiles' source): each cell samples the
+// frame bilinearly at the point the cut maps it to, 0 beyond the frame, also
+// where the cut reaches past the frame's edge.
+TEST(BeamProfileCalculator, RotatedWindowSamplesTheFrameBilinearly) {
   const beam_test::GaussianBeam b = beam_test::MakeBeam(300, 200, 40.3, 160.8, 20, 6, 0.7);
   const cv::Mat img = beam_test::Render(b);
   const cv::Point2d c(40.3, 160.8);
   const double angle = 33.7;
   const Window w = CutWindow(img, c, angle, true, 180, 90);
-  cv::Mat rotated;
-  cv::warpAffine(img, rotated, cv::getRotationMatrix2D(cv::Point2f(c), angle, 1.0), img.size(),
-                 cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-  cv::Mat ref = cv::Mat::zeros(90, 180, CV_8UC1);
-  for (int r = 0; r < rotated.rows; ++r)
-    for (int col = 0; col < rotated.cols; ++col) {
-      const int wr = r + w.oy, wc = col + w.ox;
-      if (wr >= 0 && wr < 90 && wc >= 0 && wc < 180) ref.at<uint8_t>(wr, wc) = rotated.at<uint8_t>(r, col);
+  EXPECT_EQ(w.ox, 50);  // 180 / 2 - 40.3, rounded
+  EXPECT_EQ(w.oy, -116);
+  // Window cell (r, k) turned back about c: the frame point it shows.
+  const double t = angle * M_PI / 180, cs = std::cos(t), sn = std::sin(t);
+  auto frame_value = [&](double x, double y) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    auto at = [&](int xx, int yy) {
+      return xx >= 0 && yy >= 0 && xx < img.cols && yy < img.rows ? static_cast<double>(img.at<uint8_t>(yy, xx)) : 0.0;
+    };
+    return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+           fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+  };
+  cv::Mat ref(90, 180, CV_8UC1);
+  int beyond_rotated_frame = 0;  // lit cells a frame-sized turned image would have cut off
+  for (int r = 0; r < 90; ++r)
+    for (int k = 0; k < 180; ++k) {
+      const double u = k - w.ox - c.x, v = r - w.oy - c.y;  // about c, turned
+      const double x = c.x + cs * u - sn * v, y = c.y + sn * u + cs * v;
+      ref.at<uint8_t>(r, k) = cv::saturate_cast<uint8_t>(frame_value(x, y));
+      const int rc = k - w.ox, rr = r - w.oy;  // the cell in a frame-sized turned image
+      const bool outside = rc < 0 || rr < 0 || rc >= img.cols || rr >= img.rows;
+      if (outside && ref.at<uint8_t>(r, k) > 0) ++beyond_rotated_frame;
     }
-  // The sampling positions agree to OpenCV's 1/1024 px fixed point, so a
-  // rare pixel may differ by one grey level.
+  // OpenCV samples at 1/32 px with 15-bit weights, so a rare cell may differ
+  // by one grey level.
   cv::Mat diff;
   cv::absdiff(w.image, ref, diff);
   double max_diff = 0;
   cv::minMaxLoc(diff, nullptr, &max_diff);
   EXPECT_LE(max_diff, 1);
-  EXPECT_LT(cv::countNonZero(diff), ref.total() / 100);
+  EXPECT_LT(cv::countNonZero(diff), ref.total() / 50);
   EXPECT_GT(cv::countNonZero(ref), 1000);
+  EXPECT_GT(beyond_rotated_frame, 50);
 }
 
 TEST(BeamProfileCalculator, PowerFiguresFromHistogram) {
@@ -283,15 +346,36 @@ TEST(BeamProfileCalculator, DimImageHistogramCases) {
   EXPECT_NEAR(d[INDEX_MAX_POWER_DENSITY], 90 / 255.0, 1e-12);
 }
 
+// The loop ends at the first iteration whose widths both lie within 0.1 px
+// of the iteration before, and reports that iteration. A calculator capped
+// at k iterations reports iteration k, which gives the widths of each.
 TEST(BeamProfileCalculator, SettledWidthsEndTheIteration) {
   const beam_test::GaussianBeam b = beam_test::MakeBeam(640, 480, 320, 240, 30, 10, 0.6);
-  MetaImage m = WithImage(beam_test::Render(b));
-  BeamProfileCalculator calc;
-  ASSERT_TRUE(calc.Profile(m, false));
-  // Iteration 0 on the frame, then windows until two agree within 0.1 px.
-  EXPECT_GE(calc.LastIterationCount(), 2);
-  EXPECT_LE(calc.LastIterationCount(), 5);
-  EXPECT_LE(calc.LastIterationCount(), BeamProfileCalculator::kMaxIterations);
+  // With a faint wide halo each window trims a little more of it.
+  beam_test::GaussianBeam halo = b;
+  halo.sigma_major = halo.sigma_minor = 60;
+  halo.peak = 2;
+  for (const cv::Mat &img : {beam_test::Render(b), cv::Mat(beam_test::Render(b) + beam_test::Render(halo))}) {
+    MetaImage full = WithImage(img);
+    BeamProfileCalculator calc;
+    ASSERT_TRUE(calc.Profile(full, false));
+    std::vector<std::pair<double, double>> widths;  // major, minor of iteration k
+    int settled = 0;
+    for (int k = 1; k <= BeamProfileCalculator::kMaxIterations && settled == 0; ++k) {
+      MetaImage m = WithImage(img);
+      BeamProfileCalculator capped(k);
+      ASSERT_TRUE(capped.Profile(m, false));
+      ASSERT_EQ(capped.LastIterationCount(), k);
+      widths.emplace_back(m.data[INDEX_D4SIG_MAJOR], m.data[INDEX_D4SIG_MINOR]);
+      if (k >= 2 && std::fabs(widths[k - 1].first - widths[k - 2].first) < 0.1 &&
+          std::fabs(widths[k - 1].second - widths[k - 2].second) < 0.1)
+        settled = k;
+    }
+    ASSERT_GE(settled, 2);
+    EXPECT_EQ(calc.LastIterationCount(), settled);
+    EXPECT_EQ(full.data[INDEX_D4SIG_MAJOR], widths[settled - 1].first);
+    EXPECT_EQ(full.data[INDEX_D4SIG_MINOR], widths[settled - 1].second);
+  }
 }
 
 // An unsettled beam reports the last measured iteration: with the cap at 1
@@ -321,9 +405,10 @@ TEST(BeamProfileCalculator, IterationCapReportsTheLastMeasuredIteration) {
   BeamProfileCalculator calc;
   ASSERT_TRUE(calc.Profile(full, false));
   EXPECT_GT(calc.LastIterationCount(), 4);  // the halo keeps the widths moving
-  // The halo inflates the frame's widths; the first window trims it.
-  EXPECT_GT(one.data[INDEX_D4SIG_MAJOR], two.data[INDEX_D4SIG_MAJOR] + 1);
-  EXPECT_NE(two.data[INDEX_D4SIG_MAJOR], full.data[INDEX_D4SIG_MAJOR]);
+  // The halo inflates the frame's widths; the first window trims it across
+  // the beam.
+  EXPECT_GT(one.data[INDEX_D4SIG_MINOR], two.data[INDEX_D4SIG_MINOR] + 1);
+  EXPECT_NE(two.data[INDEX_D4SIG_MINOR], full.data[INDEX_D4SIG_MINOR]);
 }
 
 TEST(CentredFrame, ConvertsPositionsAngleAndTarget) {

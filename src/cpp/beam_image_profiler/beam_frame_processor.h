@@ -34,6 +34,8 @@ class BeamFrameProcessor {
 
   // Detection level of the last frame.
   double LastDetectionLevel() const { return level_; }
+  // Window iterations of the last full profile.
+  int LastIterationCount() const { return calculator_.LastIterationCount(); }
 
  private:
   NoiseReduction noise_reduction_;

@@ -25,6 +25,14 @@ double Sign(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
 double SqrtOrZero(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
 
+// Whether p rounded to the nearest cell (ties to even) lies in a grid of
+// cols x rows cells.
+bool RoundedInside(const cv::Point2d &p, int cols, int rows) {
+  const double xr = std::nearbyint(p.x);
+  const double yr = std::nearbyint(p.y);
+  return xr >= 0 && yr >= 0 && xr < cols && yr < rows;
+}
+
 void Normalise(std::vector<double> &p) {
   if (p.empty()) return;
   const auto mm = std::minmax_element(p.begin(), p.end());
@@ -46,18 +54,18 @@ std::vector<double> Place(const std::vector<double> &profile, int size, int star
 
 }  // namespace
 
-// What the window loop measured: every iteration, the widths of the last,
-// the axis profiles of the last that took them, and the orientation.
+// What the window loop measured: every iteration with its window, the
+// widths of the last, and the orientation.
 struct BeamProfileCalculator::WindowLoop {
   // One measured iteration.
   struct Iteration {
-    cv::Point2d centroid;
-    double phi = 0;      // angle measured (or kept) in this iteration
-    int ox = 0, oy = 0;  // offset of the window cut after this iteration
+    IntegrationWindow window;  // where its moments were taken
+    cv::Point2d centroid;      // in the window's coordinates
+    double phi = 0;            // angle measured (or kept) in this iteration
+    bool profiled = false;     // took the axis profiles (its rounded centroid lies in the window)
   };
   std::vector<Iteration> iterations;
   BeamWidths widths;
-  std::vector<double> horizontal, vertical;
   bool circular = false;
   double phi0 = 0;       // angle of iteration 0
   double theta_sum = 0;  // sum of the measured angles (not circular)
@@ -244,24 +252,25 @@ void BeamProfileCalculator::__WritePositionOnly(const cv::Mat &frame, std::vecto
   data[INDEX_ERROR_Y] = data[INDEX_TARGET_POSITION_Y] - c.y;
 }
 
-// The iterative width measurement: moments, widths and angle of each window,
+// The iterative width measurement: moments, widths and angle in each window,
 // the next window cut onto the beam's axes, until the widths settle, one
-// collapses or the cap is reached. False when no beam can be profiled.
+// collapses or the cap is reached. Every window's moments come from the
+// frame's own pixels inside it, so no iteration measures a resampling.
+// False when no beam can be profiled.
 bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, WindowLoop &loop) const {
   std::vector<WindowLoop::Iteration> &its = loop.iterations;
   its.reserve(static_cast<size_t>(max_iterations_));
-  cv::Mat current = frame;
+  IntegrationWindow window = IntegrationWindow::WholeFrame(frame.cols, frame.rows);
+  const LitPixels lit(frame);  // every window visits only the frame's light
   BeamWidths previous;
   for (int j = 0; j < max_iterations_; ++j) {
-    const MomentSums sums = ComputeMomentSums(current);
-    if (sums.s == 0) return false;
-    const CentralMoments m = Moments(sums);
-    if (m.x < 0 || m.y < 0) return false;
+    CentralMoments m;
+    if (!MomentsInWindow(frame, window, m, &lit)) return false;
     const BeamWidths widths = Widths(m);
     loop.widths = widths;
     const double largest = std::max({widths.diameter, widths.dx, widths.dy});
-    if (largest > std::max(current.rows, current.cols)) return false;
-    its.push_back({{m.x, m.y}, 0.0, 0, 0});
+    if (largest > std::max(window.Rows(), window.Cols())) return false;
+    its.push_back({window, {m.x, m.y}, 0.0, false});
     if (widths.dx <= 0 || widths.dy <= 0) break;
 
     double phi = loop.phi0;
@@ -272,8 +281,8 @@ bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, WindowLoop 
     }
     its.back().phi = phi;
     if (!loop.circular) loop.theta_sum += phi;
+    its.back().profiled = RoundedInside(its.back().centroid, window.Cols(), window.Rows());
 
-    AxisProfiles(current, its.back().centroid, loop.horizontal, loop.vertical);
     if (j >= 1 && std::fabs(widths.dx - previous.dx) < kSettleTolerance &&
         std::fabs(widths.dy - previous.dy) < kSettleTolerance)
       break;
@@ -283,24 +292,37 @@ bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, WindowLoop 
     // A width below a third of a pixel still gets a window of one column or row.
     const int wcols = std::max(1, static_cast<int>(std::lround(3.0 * widths.dx)));
     const int wrows = std::max(1, static_cast<int>(std::lround(3.0 * widths.dy)));
-    Window w = CutWindow(current, its.back().centroid, phi * kRadToDeg, !loop.circular, wcols, wrows);
-    its.back().ox = w.ox;
-    its.back().oy = w.oy;
-    current = w.image;
+    window = window.Next(its.back().centroid, phi, !loop.circular, wcols, wrows);
   }
+  return true;
+}
+
+bool BeamProfileCalculator::MomentsInWindow(const cv::Mat &frame, const IntegrationWindow &window,
+                                            CentralMoments &m, const LitPixels *lit) {
+  int first_row = 0;
+  const std::vector<RowSpan> spans = window.FrameSpans(frame.cols, frame.rows, &first_row);
+  const MomentSums sums = ComputeSpanMomentSums(frame, first_row, spans, lit);
+  if (sums.s == 0) return false;
+  const CentralMoments f = Moments(sums);  // frame axes, exact
+  m = f;
+  const cv::Point2d c = window.FrameToWindow({f.x, f.y});
+  m.x = c.x;
+  m.y = c.y;
+  if (window.AxisAligned()) return true;
+  // The window's axes are turned against the frame's: turn the second
+  // moments with them (m = L f L^T).
+  const cv::Matx22d L = window.FrameToWindowLinear();
+  m.sx2 = L(0, 0) * L(0, 0) * f.sx2 + 2 * L(0, 0) * L(0, 1) * f.sxy + L(0, 1) * L(0, 1) * f.sy2;
+  m.sy2 = L(1, 0) * L(1, 0) * f.sx2 + 2 * L(1, 0) * L(1, 1) * f.sxy + L(1, 1) * L(1, 1) * f.sy2;
+  m.sxy = L(0, 0) * L(1, 0) * f.sx2 + (L(0, 0) * L(1, 1) + L(0, 1) * L(1, 0)) * f.sxy + L(0, 1) * L(1, 1) * f.sy2;
+  m.sx2_equals_sy2 = m.sx2 == m.sy2;
   return true;
 }
 
 // The last centroid carried back through every window to the frame.
 cv::Point2d BeamProfileCalculator::__CentroidInFrame(const WindowLoop &loop) {
-  const std::vector<WindowLoop::Iteration> &its = loop.iterations;
-  cv::Point2d c = its.back().centroid;
-  for (int j = static_cast<int>(its.size()) - 2; j >= 0; --j) {
-    c.x -= its[j].ox;
-    c.y -= its[j].oy;
-    if (!loop.circular) c = RotatePoint(c, its[j].centroid, -its[j].phi * kRadToDeg);
-  }
-  return c;
+  const WindowLoop::Iteration &last = loop.iterations.back();
+  return last.window.WindowToFrame(last.centroid);
 }
 
 // Centroid, errors, diameter, D4σ widths and what follows from them, and the
@@ -325,15 +347,22 @@ void BeamProfileCalculator::__WriteShape(const WindowLoop &loop, const cv::Point
   data[INDEX_ELLIPSE] = loop.Orientation();
 }
 
-// The axis profiles placed into frame-sized arrays, and the FWHM and 1/e²
+// The axis profiles of the last iteration that took them, from its window
+// resampled once, placed into frame-sized arrays, and the FWHM and 1/e²
 // widths read from them.
 void BeamProfileCalculator::__WriteProfiles(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result) {
   const cv::Mat &frame = result.image;
   std::vector<double> &data = result.data;
-  const int h_start = static_cast<int>(c.x - std::floor(loop.horizontal.size() / 2.0));
-  const int v_start = static_cast<int>(c.y - std::floor(loop.vertical.size() / 2.0));
-  result.horizontalProfile = Place(loop.horizontal, frame.cols, h_start);
-  result.verticalProfile = Place(loop.vertical, frame.rows, v_start);
+  std::vector<double> horizontal, vertical;
+  for (auto it = loop.iterations.rbegin(); it != loop.iterations.rend(); ++it) {
+    if (!it->profiled) continue;
+    AxisProfiles(it->window.Resample(frame), it->centroid, horizontal, vertical);
+    break;
+  }
+  const int h_start = static_cast<int>(c.x - std::floor(horizontal.size() / 2.0));
+  const int v_start = static_cast<int>(c.y - std::floor(vertical.size() / 2.0));
+  result.horizontalProfile = Place(horizontal, frame.cols, h_start);
+  result.verticalProfile = Place(vertical, frame.rows, v_start);
   const int ix = static_cast<int>(c.x);
   const int iy = static_cast<int>(c.y);
   static const double kInvE2 = 1.0 / std::exp(2.0);

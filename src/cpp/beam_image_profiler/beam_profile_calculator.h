@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "impl/image_sums.h"
+#include "impl/rotated_window.h"
 #include "meta_image.h"
 
 namespace zandel_sdk {
@@ -56,6 +57,12 @@ class BeamProfileCalculator {
   static cv::Point2d Centroid(const cv::Mat &img8);
   static CentralMoments Moments(const MomentSums &sums);
   static BeamWidths Widths(const CentralMoments &m);
+  // Centroid and second moments, in the window's own coordinates and axes,
+  // of the frame pixels whose centres lie inside the window. False when
+  // they hold no light. `lit`, made from img8, lets the sums pass over the
+  // dark.
+  static bool MomentsInWindow(const cv::Mat &img8, const IntegrationWindow &window, CentralMoments &m,
+                              const LitPixels *lit = nullptr);
   // Angle of the first principal axis (|angle| <= pi/4), radians, from +x
   // toward +y (row down): pi/4 signed as sxy when sx2 equals sy2.
   static double PrincipalAngle(const CentralMoments &m);

@@ -1,11 +1,13 @@
 #pragma once
 // Exact integer sums over an 8-bit image: the raw moments up to second order
-// and the 256-bin histogram. Both split the rows into stripes run through
-// cv::parallel_for_ (so they follow cv::setNumThreads) and add the stripes'
-// integer sums, which makes the result independent of the thread count.
+// (of the whole image or of one span of columns per row) and the 256-bin
+// histogram. Both split the rows into stripes run through cv::parallel_for_
+// (so they follow cv::setNumThreads) and add the stripes' integer sums, which
+// makes the result independent of the thread count.
 #include <array>
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <vector>
 
 namespace zandel_sdk {
 
@@ -20,6 +22,43 @@ struct MomentSums {
 };
 
 MomentSums ComputeMomentSums(const cv::Mat &img8);
+
+// Columns [begin, end) of one row.
+struct RowSpan {
+  int begin = 0;
+  int end = 0;
+};
+
+// The lit (non-zero) pixels of a mostly dark 8-bit image, row by row in
+// column order; the rest is 0 and adds nothing to any sum. A thresholded
+// frame is mostly dark, so sums over them cost what the light covers, not
+// what a window covers. An image of which more than kMaxLitShare is lit gets
+// no list (Available() false): the plain sums serve it as well.
+class LitPixels {
+ public:
+  static constexpr double kMaxLitShare = 0.125;
+
+  explicit LitPixels(const cv::Mat &img8);
+  bool Available() const { return available_; }
+  // Row r's lit pixels are [RowBegin(r), RowEnd(r)) of Columns() and Values().
+  size_t RowBegin(int r) const { return row_start_[static_cast<size_t>(r)]; }
+  size_t RowEnd(int r) const { return row_start_[static_cast<size_t>(r) + 1]; }
+  const std::vector<int32_t> &Columns() const { return cols_; }
+  const std::vector<uint8_t> &Values() const { return values_; }
+
+ private:
+  bool available_ = false;
+  std::vector<int32_t> cols_;
+  std::vector<uint8_t> values_;
+  std::vector<size_t> row_start_;  // rows + 1 offsets
+};
+
+// The sums over the pixels of rows first_row, first_row + 1, ..., each row
+// over its own span (rows and spans are clipped to the image). The cost is
+// one pass over the spans' pixels; with `lit` (made from the same image and
+// available) only over their lit pixels.
+MomentSums ComputeSpanMomentSums(const cv::Mat &img8, int first_row, const std::vector<RowSpan> &spans,
+                                 const LitPixels *lit = nullptr);
 
 using Histogram256 = std::array<int64_t, 256>;
 
