@@ -22,8 +22,8 @@ const cv::Mat &Frame(int cols, int rows, bool noisy = false) {
   static std::map<std::tuple<int, int, bool>, cv::Mat> frames;
   auto &f = frames[{cols, rows, noisy}];
   if (f.empty()) {
-    const beam_test::GaussianBeam b = beam_test::MakeBeam(cols, rows, cols * 0.47, rows * 0.53, 60, 35, 0.5236,
-                                                          230, noisy ? 10 : 6, noisy ? 1.5 : 2);
+    const beam_test::GaussianBeam b = beam_test::MakeBeam(cols, rows, cols * 0.47, rows * 0.53, 60, 35,
+                                                          0.5236, 230, noisy ? 10 : 6, noisy ? 1.5 : 2);
     f = beam_test::Render(b);
   }
   return f;

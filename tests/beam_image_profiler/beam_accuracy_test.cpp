@@ -211,7 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Table, AnalyticBeam, ::testing::ValuesIn(Cases()),
                            }();
                          });
 
-
 // The window moments against an independent computation on the same 8-bit
 // frame (the filtered one the calculator measures): the pixels whose centres
 // lie in a rectangle of three times the D4σ widths, centred on their centroid

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
@@ -109,7 +110,41 @@ MetaImage ProcessAlone(const cv::Mat &f, double ip_x = 0, double ip_y = 0) {
 }
 }  // namespace
 
-TEST(BeamImageProfiler, DefaultsAndConstructionSignal) {
+// A parent is told of a new child while the child's QObject part is being
+// built, before the profiler's own constructor runs; a connection made then
+// (by the profiler's meta-object: the child is not yet a profiler) sees the
+// signals the construction emits.
+class ConstructionWatcher : public QObject {
+ public:
+  int model_changed = 0;
+  BeamDataModel *model_seen = nullptr;
+
+ protected:
+  void childEvent(QChildEvent *e) override {
+    if (e->type() != QEvent::ChildAdded) return;
+    auto *child = reinterpret_cast<BeamImageProfiler *>(e->child());
+    QObject::connect(
+        child, &BeamImageProfiler::modelChanged, this,
+        [this, child] {
+          ++model_changed;
+          model_seen = child->GetCurrentModel();
+        },
+        Qt::DirectConnection);
+  }
+};
+
+TEST(BeamImageProfiler, ModelChangedOnceAtTheEndOfConstruction) {
+  ConstructionWatcher parent;
+  auto *p = new BeamImageProfiler(std::make_shared<RecordingStore>(), &parent);
+  EXPECT_EQ(parent.model_changed, 1);
+  // Emitted once the own model is in place.
+  ASSERT_NE(parent.model_seen, nullptr);
+  EXPECT_EQ(parent.model_seen, p->GetCurrentModel());
+  p->SetModel(nullptr);  // already the own model: no signal
+  EXPECT_EQ(parent.model_changed, 1);
+}
+
+TEST(BeamImageProfiler, Defaults) {
   Fixture fx;
   auto &p = fx.profiler;
   EXPECT_DOUBLE_EQ(p.GetClipLevel(), 0.135);
@@ -201,6 +236,7 @@ TEST(BeamImageProfiler, FrameWithBeamBecomesACompleteResultInTheRing) {
   QSignalSpy lost(&p, &BeamImageProfiler::beamNotFound);
   QSignalSpy width(&p, &BeamImageProfiler::beamSensorWidthChanged);
   QSignalSpy height(&p, &BeamImageProfiler::beamSensorHeightChanged);
+  ASSERT_TRUE(p.dbSetTargetTable("near"));
   cv::Mat frame = BeamFrame();
   const cv::Mat original = frame.clone();
   fx.Feed(frame, 123, 4.5);
@@ -239,8 +275,19 @@ TEST(BeamImageProfiler, FrameWithBeamBecomesACompleteResultInTheRing) {
   EXPECT_NEAR(mid.y, r->data[INDEX_CENTROID_Y], 1e-6);
   const cv::Point2d axis = r->majorAxis[1] - r->majorAxis[0];
   EXPECT_NEAR(std::remainder(std::atan2(axis.y, axis.x) + 0.5, M_PI), 0, 0.01);
-  // The store got the result itself, with insertDb.
-  ASSERT_EQ(fx.store->inserted.size(), 0u);  // no table set: nothing stored
+  // The store got the result itself, for the table, with insertDb.
+  ASSERT_EQ(fx.store->inserted.size(), 1u);
+  EXPECT_EQ(fx.store->inserted[0], r);
+  EXPECT_EQ(fx.store->calls.back(), "insert near");
+  EXPECT_TRUE(fx.store->stored_flags[0]);
+}
+
+TEST(BeamImageProfiler, WithoutATableNothingIsStored) {
+  Fixture fx;
+  QSignalSpy done(&fx.profiler, &BeamImageProfiler::newProfilingCompleted);
+  fx.Feed(BeamFrame());
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_TRUE(fx.store->inserted.empty());
 }
 
 TEST(BeamImageProfiler, FrameWithoutBeamReportsItAndKeepsTheTarget) {
@@ -390,7 +437,10 @@ TEST(BeamImageProfiler, PositionOnlyFillsPeakCentroidAndErrors) {
   EXPECT_EQ(r->data[INDEX_D4SIG_MAJOR], 0);
   EXPECT_EQ(r->data[INDEX_POWER], 0);
   EXPECT_GT(r->data[INDEX_PEAK], 0.9);
-  EXPECT_EQ(r->majorAxis[0], cv::Point2d(-1, -1));
+  // The unmeasured axis points (-1, -1) are converted like every point:
+  // converted back they lie off the 320 x 240 image again.
+  for (const auto *axis : {&r->majorAxis, &r->minorAxis})
+    for (const cv::Point2d &pt : *axis) EXPECT_EQ(pt, cv::Point2d(-1 - 160, 120 + 1));
 }
 
 TEST(BeamImageProfiler, SettersNotifyOnlyOnChange) {
@@ -474,6 +524,31 @@ TEST(BeamImageProfiler, TableWithoutModelKeepsTheOwnModel) {
   EXPECT_FALSE(p.dbSetTargetTable("bad name"));
   EXPECT_EQ(p.dbGetTargetTableName(), "near");
   EXPECT_NE(p.GetCurrentModel(), nullptr);
+}
+
+// Setting a table tells of the model, then of the table; leaving it tells of
+// the table, then of the model, and only then drops the table.
+TEST(BeamImageProfiler, TableSwitchSignalOrder) {
+  Fixture fx;
+  auto &p = fx.profiler;
+  BeamDataModel table_model;
+  fx.store->model = &table_model;
+  std::vector<std::string> order;
+  QObject::connect(&p, &BeamImageProfiler::modelChanged, [&] {
+    order.push_back("model " + std::string(p.GetCurrentModel() == &table_model ? "table" : "own"));
+  });
+  QObject::connect(&p, &BeamImageProfiler::databaseTableChanged, [&] {
+    order.push_back("table '" + p.dbGetTargetTableName().toStdString() + "'");
+    if (p.GetRecentMetaImage()->image.empty()) order.back() += " ring empty";
+    if (!fx.store->calls.empty() && fx.store->calls.back() == "drop near") order.back() += " dropped";
+  });
+  fx.Feed(BeamFrame());
+  ASSERT_TRUE(p.dbSetTargetTable("near"));
+  p.dbDropTargetTable(true);
+  const std::vector<std::string> expected = {"model table", "table 'near'", "table '' ring empty",
+                                             "model own"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(fx.store->calls.back(), "drop near");
 }
 
 TEST(BeamImageProfiler, DropSwitchesTheModelAwayBeforeTheTableGoes) {

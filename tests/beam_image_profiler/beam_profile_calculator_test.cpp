@@ -72,7 +72,8 @@ TEST(ImageSums, SpanSumsEqualDirectSums) {
   sparse.setTo(0, sparse < 20);
   speckle.setTo(0, speckle < 250);  // about 2 % of the pixels lit
   sparse += speckle;
-  const cv::Mat dense = beam_test::Render(beam_test::MakeBeam(700, 90, 300.3, 40.2, 150, 12, 0.2, 200, 30, 0));
+  const cv::Mat dense =
+      beam_test::Render(beam_test::MakeBeam(700, 90, 300.3, 40.2, 150, 12, 0.2, 200, 30, 0));
   for (const cv::Mat &img : {sparse, dense}) {
     const LitPixels lit(img);
     EXPECT_EQ(lit.Available(), &img == &sparse);
@@ -83,7 +84,8 @@ TEST(ImageSums, SpanSumsEqualDirectSums) {
     spans[20] = {300, 300};  // an empty span
     MomentSums direct;
     for (int r = 0; r < img.rows; ++r)
-      for (int c = std::max(0, spans[r - first_row].begin); c < std::min(img.cols, spans[r - first_row].end); ++c) {
+      for (int c = std::max(0, spans[r - first_row].begin); c < std::min(img.cols, spans[r - first_row].end);
+           ++c) {
         const int64_t v = img.at<uint8_t>(r, c);
         direct.s += v;
         direct.sx += c * v;
@@ -265,7 +267,9 @@ TEST(BeamProfileCalculator, RotatedWindowSamplesTheFrameBilinearly) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const double fx = x - x0, fy = y - y0;
     auto at = [&](int xx, int yy) {
-      return xx >= 0 && yy >= 0 && xx < img.cols && yy < img.rows ? static_cast<double>(img.at<uint8_t>(yy, xx)) : 0.0;
+      return xx >= 0 && yy >= 0 && xx < img.cols && yy < img.rows
+                 ? static_cast<double>(img.at<uint8_t>(yy, xx))
+                 : 0.0;
     };
     return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
            fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
@@ -429,6 +433,13 @@ TEST(CentredFrame, ConvertsPositionsAngleAndTarget) {
   EXPECT_EQ(m.data[INDEX_ERROR_X], 7);
   EXPECT_EQ(m.majorAxis[0], cv::Point2d(-70, 70));
   EXPECT_EQ(m.minorAxis[1], cv::Point2d(-60, 65));
+  // Position only leaves the axes unmeasured at (-1, -1); they are converted
+  // too, so converting back gives (-1, -1), off the image.
+  MetaImage position_only;
+  position_only.image = cv::Mat::zeros(240, 320, CV_8UC1);
+  ToCentredFrame(position_only, true, 0, 0);
+  EXPECT_EQ(position_only.majorAxis[1], cv::Point2d(-161, 121));
+  EXPECT_EQ(position_only.minorAxis[0], cv::Point2d(-161, 121));
   MetaImage none;
   none.image = cv::Mat::zeros(240, 320, CV_8UC1);
   ToCentredFrame(none, false, 1, 2);

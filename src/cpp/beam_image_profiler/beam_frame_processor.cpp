@@ -15,11 +15,10 @@ void ToCentredFrame(MetaImage &result, bool beam_found, double ip_x, double ip_y
   d[INDEX_CENTROID_X] = d[INDEX_CENTROID_X] - half_w;
   d[INDEX_CENTROID_Y] = h - d[INDEX_CENTROID_Y] - half_h;
   d[INDEX_ELLIPSE] = -d[INDEX_ELLIPSE];
-  // Points still at (-1, -1) were never measured (position only) and stay so.
+  // Every point is converted, also the (-1, -1) of axes that position-only
+  // profiling leaves unmeasured: a reader converting back gets (-1, -1), off
+  // the image, instead of a point near its centre.
   auto convert = [&](std::vector<cv::Point2d> &pts) {
-    bool measured = false;
-    for (const auto &p : pts) measured = measured || p != cv::Point2d(-1, -1);
-    if (!measured) return;
     for (auto &p : pts) p = {p.x - half_w, h - p.y - half_h};
   };
   convert(result.majorAxis);

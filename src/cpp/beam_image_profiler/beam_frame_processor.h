@@ -19,7 +19,7 @@ struct ProfilingSettings {
 
 // Converts a profiled result from image coordinates (x = column, y = row
 // down) to the centred, y-up frame of a W x H image: x - W/2 and H/2 - y for
-// the centroid and measured axis points, the ellipse angle changes sign, and
+// the centroid and every axis point, the ellipse angle changes sign, and
 // the target becomes (ip_x, ip_y). With beam_found false only the target is
 // converted. The errors need no conversion: they are the same in both frames.
 void ToCentredFrame(MetaImage &result, bool beam_found, double ip_x, double ip_y);

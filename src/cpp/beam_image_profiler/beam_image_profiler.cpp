@@ -279,19 +279,17 @@ QString BeamImageProfiler::dbGetTargetTableName() {
 
 void BeamImageProfiler::dbDropTargetTable(bool remove_table) {
   QString table;
-  bool model_changed = false;
   {
     std::lock_guard<std::mutex> guard(table_lock_);
     table = table_name_;
-    model_changed = model_ != own_model_.get();
     model_ = own_model_.get();
     table_name_.clear();
   }
-  // Everyone bound to the table's model lets go of it before it is deleted.
-  if (model_changed) emit modelChanged();
-  if (remove_table && !table.isEmpty()) store_->DropTable(table);
   ring_.Flush();
   emit databaseTableChanged();
+  // Everyone bound to the table's model lets go of it before it is deleted.
+  emit modelChanged();
+  if (remove_table && !table.isEmpty()) store_->DropTable(table);
 }
 
 void BeamImageProfiler::dbDropTargetTable() { dbDropTargetTable(false); }

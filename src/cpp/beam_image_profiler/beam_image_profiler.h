@@ -196,14 +196,16 @@ class BeamImageProfiler : public QObject {
   void FlushImage();
   const BeamDataModel *GetModel();
   // Creates or opens the table and points `model` at its live model (the own
-  // empty model when the store has none). GUI thread.
+  // empty model when the store has none); emits modelChanged (when the model
+  // changed or is the table's), then databaseTableChanged. GUI thread.
   bool dbSetTargetTable(QString table_name, bool insert_db);
   bool dbSetTargetTable(QString table_name);
   QString dbGetTargetTableName();
-  // Leaves the table: `model` goes back to the own empty model (and
-  // modelChanged is emitted) before the table's model may be deleted; with
-  // remove_table the table is dropped. The ring is invalidated and emptied.
-  // GUI thread.
+  // Leaves the table: `model` goes back to the own empty model, the ring is
+  // invalidated and emptied, databaseTableChanged and then modelChanged are
+  // emitted, and only then, with remove_table, the table is dropped (and its
+  // model deleted), so no receiver is told of a model already gone. GUI
+  // thread.
   void dbDropTargetTable(bool remove_table);
   void dbDropTargetTable();
   // Sets both and emits both signals, also when unchanged.

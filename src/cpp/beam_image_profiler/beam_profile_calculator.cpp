@@ -314,7 +314,8 @@ bool BeamProfileCalculator::MomentsInWindow(const cv::Mat &frame, const Integrat
   const cv::Matx22d L = window.FrameToWindowLinear();
   m.sx2 = L(0, 0) * L(0, 0) * f.sx2 + 2 * L(0, 0) * L(0, 1) * f.sxy + L(0, 1) * L(0, 1) * f.sy2;
   m.sy2 = L(1, 0) * L(1, 0) * f.sx2 + 2 * L(1, 0) * L(1, 1) * f.sxy + L(1, 1) * L(1, 1) * f.sy2;
-  m.sxy = L(0, 0) * L(1, 0) * f.sx2 + (L(0, 0) * L(1, 1) + L(0, 1) * L(1, 0)) * f.sxy + L(0, 1) * L(1, 1) * f.sy2;
+  m.sxy =
+      L(0, 0) * L(1, 0) * f.sx2 + (L(0, 0) * L(1, 1) + L(0, 1) * L(1, 0)) * f.sxy + L(0, 1) * L(1, 1) * f.sy2;
   m.sx2_equals_sy2 = m.sx2 == m.sy2;
   return true;
 }

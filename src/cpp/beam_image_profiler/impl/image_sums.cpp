@@ -97,8 +97,8 @@ LitPixels::LitPixels(const cv::Mat &img8) {
 namespace {
 // The span sums over the lit pixels only, each row summed directly in 64
 // bits, with no column sums to merge.
-MomentSums LitSpanSums(const std::vector<RowSpan> &spans, int first_row, int cols, const LitPixels &lit, int r0,
-                       int r1) {
+MomentSums LitSpanSums(const std::vector<RowSpan> &spans, int first_row, int cols, const LitPixels &lit,
+                       int r0, int r1) {
   MomentSums total;
   std::mutex merge_lock;
   const int32_t *col = lit.Columns().data();
@@ -144,7 +144,8 @@ MomentSums ComputeSpanMomentSums(const cv::Mat &img8, int first_row, const std::
   CV_Assert(img8.type() == CV_8UC1);
   MomentSums total;
   const int r0 = std::max(first_row, 0);
-  const int r1 = static_cast<int>(std::min<int64_t>(first_row + static_cast<int64_t>(spans.size()), img8.rows));
+  const int r1 =
+      static_cast<int>(std::min<int64_t>(first_row + static_cast<int64_t>(spans.size()), img8.rows));
   if (r0 >= r1) return total;
   if (lit && lit->Available()) return LitSpanSums(spans, first_row, img8.cols, *lit, r0, r1);
   // The columns any span covers: the column sums need no more.

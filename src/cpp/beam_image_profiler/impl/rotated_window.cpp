@@ -65,7 +65,8 @@ IntegrationWindow IntegrationWindow::Next(const cv::Point2d &center, double angl
   w.window_to_frame_ = Affine(Square(window_to_frame_) * f.inv());
   if (w.axis_aligned_) {
     // Only whole shifts: keep the maps exact.
-    w.window_to_frame_ = cv::Matx23d(1, 0, window_to_frame_(0, 2) - w.ox_, 0, 1, window_to_frame_(1, 2) - w.oy_);
+    w.window_to_frame_ =
+        cv::Matx23d(1, 0, window_to_frame_(0, 2) - w.ox_, 0, 1, window_to_frame_(1, 2) - w.oy_);
     w.frame_to_window_ = cv::Matx23d(1, 0, -w.window_to_frame_(0, 2), 0, 1, -w.window_to_frame_(1, 2));
   }
   return w;
@@ -76,9 +77,13 @@ cv::Matx22d IntegrationWindow::FrameToWindowLinear() const {
                      frame_to_window_(1, 1));
 }
 
-cv::Point2d IntegrationWindow::WindowToFrame(const cv::Point2d &p) const { return Apply(window_to_frame_, p); }
+cv::Point2d IntegrationWindow::WindowToFrame(const cv::Point2d &p) const {
+  return Apply(window_to_frame_, p);
+}
 
-cv::Point2d IntegrationWindow::FrameToWindow(const cv::Point2d &p) const { return Apply(frame_to_window_, p); }
+cv::Point2d IntegrationWindow::FrameToWindow(const cv::Point2d &p) const {
+  return Apply(frame_to_window_, p);
+}
 
 bool IntegrationWindow::__Inside(double x, double y) const {
   const cv::Matx23d &m = frame_to_window_;
@@ -144,8 +149,8 @@ cv::Point2d RotatePoint(const cv::Point2d &p, const cv::Point2d &center, double 
 
 Window CutWindow(const cv::Mat &frame, const cv::Point2d &center, double angle_deg, bool rotate, int cols,
                  int rows) {
-  const IntegrationWindow w =
-      IntegrationWindow::WholeFrame(frame.cols, frame.rows).Next(center, angle_deg * kDegToRad, rotate, cols, rows);
+  const IntegrationWindow w = IntegrationWindow::WholeFrame(frame.cols, frame.rows)
+                                  .Next(center, angle_deg * kDegToRad, rotate, cols, rows);
   return {w.Resample(frame), w.OffsetX(), w.OffsetY()};
 }
 
