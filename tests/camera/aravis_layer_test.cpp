@@ -3,25 +3,23 @@
 // has only loopback (no discovery broadcast leaves this machine). Every test
 // runs as its own process: it enters its own namespace and starts its own
 // fake camera.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "aravis_camera_layer.h"
 #include "camera_system.h"
+#include "fake_gige_camera.h"
 #include "log_capture.h"
 #include "loopback_namespace.h"
 #include "lucid_camera.h"
-
-extern char **environ;
+#include "wait_for.h"
 
 namespace camera_test {
 namespace {
@@ -31,23 +29,12 @@ using zandel_sdk::CameraLayerError;
 using zandel_sdk::CameraSystem;
 using zandel_sdk::LucidCamera;
 
-constexpr const char *kFakeCamera = "/usr/bin/arv-fake-gv-camera-0.8";
 constexpr const char *kSerial = "GVTEST01";
-
-template <typename F>
-bool WaitFor(F cond, int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class GigE : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kFakeCamera, X_OK) != 0)
+    if (!FakeGigECamera::Installed())
       GTEST_SKIP() << "arv-fake-gv-camera-0.8 is not installed (aravis-tools)";
     const std::string why = EnterLoopbackOnlyNetworkNamespace();
     if (!why.empty()) GTEST_SKIP() << "no loopback-only network namespace: " << why;
@@ -57,21 +44,12 @@ class GigE : public ::testing::Test {
 
   // lost_per_thousand: GigE Vision stream packets the camera drops on purpose.
   void StartFakeCamera(int lost_per_thousand = 0) {
-    const std::string lost = std::to_string(lost_per_thousand);
-    const char *argv[] = {kFakeCamera, "-i", "127.0.0.1", "-s", kSerial, "-r", lost.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&fake_pid_, kFakeCamera, &actions, nullptr, const_cast<char **>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    fake_ = std::make_unique<FakeGigECamera>("127.0.0.1", kSerial, lost_per_thousand);
+    ASSERT_TRUE(fake_->Running());
   }
-  void StopFakeCamera() {
-    if (fake_pid_ <= 0) return;
-    ::kill(fake_pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(fake_pid_, &status, 0);
-    fake_pid_ = -1;
+  // SIGTERM ends it as a shut-down would; SIGKILL as a power cut does.
+  void StopFakeCamera(int signal = SIGTERM) {
+    if (fake_) fake_->Stop(signal);
   }
 
   // Discovery takes about a second; the fake camera may need a moment to listen.
@@ -84,7 +62,7 @@ class GigE : public ::testing::Test {
     return {};
   }
 
-  pid_t fake_pid_ = -1;
+  std::unique_ptr<FakeGigECamera> fake_;
 };
 
 TEST_F(GigE, DiscoveryListsTheFakeCamera) {
@@ -242,6 +220,54 @@ TEST_F(GigE, ABufferWithPacketsLostSaysSoByItsStatus) {
   EXPECT_EQ(failed, 5);
 }
 
+// Two cameras at full sensor stream side by side, as near and far do: each
+// hands out whole frames of its full size, ids counting up. (The share of
+// incomplete buffers at the cameras' full rate is the benchmark's,
+// bench_gige_frames.)
+TEST_F(GigE, TwoCamerasAtFullSensorDeliverWholeFrames) {
+  const std::string why = AddLoopbackAddress(1);
+  if (!why.empty()) GTEST_SKIP() << "no second loopback address: " << why;
+  FakeGigECamera far_fake("127.0.0.2", "GVTEST02");
+  ASSERT_TRUE(far_fake.Running());
+  auto layer = std::make_shared<AravisCameraLayer>();
+  CameraSystem system([layer] { return layer; });
+  struct Seen {
+    std::shared_ptr<LucidCamera> cam = std::make_shared<LucidCamera>();
+    std::atomic<int> whole{0};
+    std::atomic<bool> wrong_size{false};
+    std::atomic<bool> ids_went_back{false};
+    uint64_t last_id = 0;  // acquisition thread only
+  } seen[2];
+  const char *addresses[2] = {"127.0.0.1", "127.0.0.2"};
+  for (int i = 0; i < 2; ++i) {
+    CameraLayerDeviceInfo info;
+    info.device_id = addresses[i];
+    // The fake may need a moment before it answers.
+    ASSERT_TRUE(WaitFor([&] { return system.ConnectDevice(seen[i].cam, info); }, 10000)) << addresses[i];
+    auto &cam = *seen[i].cam;
+    cam.SetWidth(cam.GetMaxWidth());
+    cam.SetHeight(cam.GetMaxHeight());
+    cam.SetFrameRate(5.0);
+    Seen *s = &seen[i];
+    QObject::connect(s->cam.get(), &LucidCamera::frameGrabbed,
+                     [s](cv::Mat m, const zandel_sdk::CameraLayerFrameMetadata &meta) {
+                       if (m.cols != 2048 || m.rows != 2048) s->wrong_size = true;
+                       if (meta.frame_id <= s->last_id) s->ids_went_back = true;
+                       s->last_id = meta.frame_id;
+                       ++s->whole;
+                     });
+  }
+  for (auto &s : seen) ASSERT_TRUE(s.cam->SetStreaming(true));
+  EXPECT_TRUE(WaitFor([&] { return seen[0].whole >= 8 && seen[1].whole >= 8; }, 20000))
+      << seen[0].whole << " and " << seen[1].whole << " whole frames";
+  for (auto &s : seen) {
+    s.cam->SetStreaming(false);
+    EXPECT_FALSE(s.wrong_size);
+    EXPECT_FALSE(s.ids_went_back);
+    EXPECT_TRUE(system.DisconnectDevice(s.cam));
+  }
+}
+
 TEST_F(GigE, LucidCameraStreamsAndSeesTheCameraGo) {
   auto layer = std::make_shared<AravisCameraLayer>();
   CameraSystem system([layer] { return layer; });
@@ -269,10 +295,22 @@ TEST_F(GigE, LucidCameraStreamsAndSeesTheCameraGo) {
   ASSERT_TRUE(WaitFor([&] { return frames >= 5; }, 10000));
   EXPECT_FALSE(wrong_size);
 
-  // The camera goes: control is lost after the heartbeat time-out (about 5 s),
-  // the loop's next wait fails, the loss is announced once.
-  StopFakeCamera();
+  // The camera dies (no goodbye on the wire): it is found lost once it has
+  // not answered for its heartbeat time-out (3 s on the fake), the loop's
+  // wait ends at once, and the loss is announced once.
+  std::atomic<int64_t> lost_after_ms{-1};
+  const auto killed = std::chrono::steady_clock::now();
+  QObject::connect(cam.get(), &LucidCamera::deviceLostExceptionThrown, [&](const QString &) {
+    lost_after_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed)
+            .count();
+  });
+  StopFakeCamera(SIGKILL);
   ASSERT_TRUE(WaitFor([&] { return !cam->isRunning(); }, 40000));
+  std::printf("[ figure ] loss seen %lld ms after the kill\n", static_cast<long long>(lost_after_ms.load()));
+  EXPECT_GE(lost_after_ms.load(), 3000 - 750 - 50) << "lost before the time-out ran out";
+  // Seen at the time-out's end; half a second more covers a loaded machine's scheduling.
+  EXPECT_LE(lost_after_ms.load(), 3000 + 500) << "not within the heartbeat time-out";
   EXPECT_EQ(losses.load(), 1);
   EXPECT_EQ(log.Count("ERROR", "Camera streaming failed: Device connection lost"), 1);
   EXPECT_FALSE(cam->connected());

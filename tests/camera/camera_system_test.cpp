@@ -211,7 +211,10 @@ TEST(CameraSystem, ClosingWithAStreamingCameraDestroysItsDeviceFirst) {
 TEST(CameraSystem, ListingWhileAnotherThreadConnectsAndDisconnects) {
   BenchRig rig;
   std::atomic<bool> stop{false};
+  std::atomic<bool> listing{false};
   std::thread busy([&] {
+    // Starts once the listing runs, so the two overlap however the threads are scheduled.
+    while (!listing) std::this_thread::yield();
     for (int i = 0; i < 200; ++i) {
       rig.Connect(rig.near_cam, "BN0001");
       rig.system->DisconnectDevice(rig.near_cam);
@@ -223,6 +226,7 @@ TEST(CameraSystem, ListingWhileAnotherThreadConnectsAndDisconnects) {
     const auto infos = rig.system->GetDeviceInfos();
     EXPECT_EQ(infos.size(), 2u);
     ++lists;
+    listing = true;
   }
   busy.join();
   EXPECT_GT(lists, 0);

@@ -14,21 +14,11 @@
 #include "bench_rig.h"
 #include "log_capture.h"
 #include "signal_recorder.h"
+#include "wait_for.h"
 
 namespace camera_test {
 namespace {
 using zandel_sdk::LucidCamera;
-
-// Waits (real time, bounded) until cond holds.
-template <typename F>
-bool WaitFor(F cond, int timeout_ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 TEST(AcquisitionLoop, FramesArriveOnTheCameraThreadAtTheSetRate) {
   BenchRig rig;
@@ -153,7 +143,9 @@ TEST(AcquisitionLoop, FramesCarryTheirMetadataAndFailedBuffersSayWhyWithoutBeing
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].status, zandel_sdk::CameraLayerImageStatus::COMPLETE);
     EXPECT_EQ(seen[i].frame_id, i + 3) << "frames 1 and 2 failed";
-    if (i > 0) EXPECT_EQ(seen[i].timestamp_ns - seen[i - 1].timestamp_ns, 125'000'000);
+    if (i > 0) {
+      EXPECT_EQ(seen[i].timestamp_ns - seen[i - 1].timestamp_ns, 125'000'000);
+    }
     EXPECT_DOUBLE_EQ(seen[i].exposure, i < 2 ? 3000.0 : 1500.0) << i;
     EXPECT_DOUBLE_EQ(seen[i].gain, i < 2 ? 6.0 : 12.0) << i;
   }

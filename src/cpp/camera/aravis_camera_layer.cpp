@@ -3,13 +3,17 @@
 #include <arv.h>
 #include <unistd.h>
 
+#include <QDebug>
+#include <QString>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
+#include "control_watch.h"
 #include "gobject_handle.h"
 
 namespace zandel_sdk {
@@ -47,6 +51,41 @@ const BootstrapString *FindBootstrap(const std::string &name) {
 }
 constexpr guint64 kBootstrapMacHigh = 0x0008;
 constexpr guint64 kBootstrapMacLow = 0x000C;
+// GevHeartbeatTimeout (ms): a camera not heard from for this long drops its
+// controller. Reading it is the watch's probe and a heartbeat in itself.
+constexpr guint64 kBootstrapHeartbeatTimeout = 0x0938;
+constexpr double kDefaultHeartbeatTimeoutMs = 3000;
+// The image wait is cut in slices this long, so a loss ends it early.
+constexpr int64_t kImageWaitSliceMs = 50;
+
+// The stream socket's receive buffer holds this many frames: a frame arrives
+// as a burst faster than one receive thread drains it, and what overflows the
+// buffer is lost (Aravis' automatic size, one frame, loses half the frames of
+// two cameras at full sensor on loopback).
+constexpr int64_t kFramesInSocketBuffer = 4;
+// Below two frames (the kernel grants twice the limit it sets) is warned of.
+constexpr int64_t kFramesInSocketBufferNeeded = 2;
+constexpr int64_t kMinSocketBufferBytes = int64_t{1} << 20;
+constexpr int64_t kMaxSocketBufferBytes = int64_t{64} << 20;
+
+int SocketBufferBytes(guint payload) {
+  return static_cast<int>(
+      std::clamp<int64_t>(kFramesInSocketBuffer * payload, kMinSocketBufferBytes, kMaxSocketBufferBytes));
+}
+
+// The kernel's limit on a socket's receive buffer (bytes), 0 when unknown.
+int64_t KernelReceiveBufferLimit() {
+  std::ifstream f("/proc/sys/net/core/rmem_max");
+  int64_t limit = 0;
+  return (f >> limit) ? limit : 0;
+}
+
+// Runs on the stream's receive thread: packets are taken off the socket
+// before it overflows only if that thread is not made to wait for others.
+void OnStreamThread(void *, ArvStreamCallbackType type, ArvBuffer *) {
+  if (type == ARV_STREAM_CALLBACK_TYPE_INIT && !arv_make_thread_realtime(10))
+    arv_make_thread_high_priority(-10);
+}
 
 // The exposure and gain in force on one device, as last written through or
 // read from its node map: frames carry them without a node read per frame.
@@ -228,12 +267,20 @@ class AravisStreamNodeMap : public CameraLayerNodeMap {
   std::atomic<bool> auto_negotiate{false};
   std::atomic<bool> packet_resend{false};
   std::atomic<bool> newest_only{false};
+  // The receiver's counts since the stream started, every buffer included
+  // (also those the newest-only drain gave back unseen).
+  std::atomic<int64_t> delivered{0};
+  std::atomic<int64_t> incomplete{0};
 
   double GetFloat(const std::string &n) override { throw Missing(n); }
   double GetFloatMin(const std::string &n) override { throw Missing(n); }
   double GetFloatMax(const std::string &n) override { throw Missing(n); }
   void SetFloat(const std::string &n, double) override { throw Missing(n); }
-  int64_t GetInteger(const std::string &n) override { throw Missing(n); }
+  int64_t GetInteger(const std::string &n) override {
+    if (n == "StreamDeliveredFrameCount") return delivered.load();
+    if (n == "StreamIncompleteFrameCount") return incomplete.load();
+    throw Missing(n);
+  }
   int64_t GetIntegerMin(const std::string &n) override { throw Missing(n); }
   int64_t GetIntegerMax(const std::string &n) override { throw Missing(n); }
   void SetInteger(const std::string &n, int64_t) override { throw Missing(n); }
@@ -345,7 +392,8 @@ class AravisDevice : public CameraLayerDevice {
         id_(std::move(id)),
         node_map_(arv_camera_get_device(camera_.get()), control_lock_, &in_force_) {
     ArvDevice *dev = arv_camera_get_device(camera_.get());
-    // Emitted on an Aravis thread about 5 s after the camera stops answering.
+    // Emitted on an Aravis thread some 10 s after the camera stops answering
+    // (the watch below sees it sooner).
     // The handler's data is a reference to the flag that GLib frees with the
     // closure, so a handler still running while we disconnect touches live memory.
     auto *flag = new std::shared_ptr<std::atomic<bool>>(lost_);
@@ -356,6 +404,7 @@ class AravisDevice : public CameraLayerDevice {
       // As root, Aravis receives through a packet socket, which sees no
       // frame on loopback; the ordinary socket works everywhere.
       arv_camera_gv_set_stream_options(camera_.get(), ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
+      __WatchControl(dev);
     }
   }
   ~AravisDevice() override {
@@ -367,12 +416,16 @@ class AravisDevice : public CameraLayerDevice {
   }
 
   const std::string &Id() const { return id_; }
-  bool IsConnected() override { return !lost_->load(); }
+  // False once Aravis reported the control lost, or once the camera has not
+  // answered for its heartbeat time-out (Aravis itself takes three times as long).
+  bool IsConnected() override { return !lost_->load() && !(watch_ && watch_->Lost()); }
+  // The camera's heartbeat time-out the watch applies; 0 when not watched.
+  double HeartbeatTimeoutMs() const { return watch_ ? watch_->TimeoutMs() : 0; }
   CameraLayerNodeMap &NodeMap() override { return node_map_; }
   CameraLayerNodeMap &StreamNodeMap() override { return stream_map_; }
 
   void StartStream(int buffer_count) override {
-    if (lost_->load()) throw CameraLayerError("Device connection lost");
+    if (!IsConnected()) throw CameraLayerError("Device connection lost");
     if (stream_) throw CameraLayerError("Stream already started");
     // The settings in force at the start, whoever wrote them; later writes
     // through the node map keep them current. A camera without one reads 0.
@@ -390,27 +443,48 @@ class AravisDevice : public CameraLayerDevice {
     }
     const guint payload = arv_camera_get_payload(camera_.get(), err.out());
     if (err) Fail("StartStream payload", err);
-    GObjectHandle<ArvStream> stream(arv_camera_create_stream(camera_.get(), nullptr, nullptr, err.out()));
+    GObjectHandle<ArvStream> stream(
+        arv_camera_create_stream(camera_.get(), &OnStreamThread, nullptr, err.out()));
     if (err || !stream) Fail("StartStream create", err);
-    if (ARV_IS_GV_STREAM(stream.get()))
+    if (ARV_IS_GV_STREAM(stream.get())) {
+      const int socket_buffer = SocketBufferBytes(payload);
       g_object_set(stream.get(), "packet-resend",
                    stream_map_.packet_resend.load() ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS
                                                     : ARV_GV_STREAM_PACKET_RESEND_NEVER,
+                   "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size", socket_buffer,
                    nullptr);
+      const int64_t limit = KernelReceiveBufferLimit();
+      if (limit > 0 && 2 * limit < kFramesInSocketBufferNeeded * static_cast<int64_t>(payload))
+        qWarning().noquote() << QString(
+                                    "AravisCameraLayer::StartStream warning: the kernel limits a socket's "
+                                    "receive buffer to %1 bytes (net.core.rmem_max), less than two frames "
+                                    "of %2 bytes: frames may come incomplete")
+                                    .arg(limit)
+                                    .arg(payload);
+    }
     for (int i = 0; i < buffer_count; ++i)
       arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_.get(), err.out());
     if (err) Fail("StartStream start", err);
     frame_ids_.Reset();
+    stream_map_.delivered.store(0);
+    stream_map_.incomplete.store(0);
     stream_ = std::move(stream);
   }
 
   CameraLayerImage *GetImage(int64_t timeout_ms) override {
     if (!stream_) throw CameraLayerError("Stream not started");
     ArvStream *s = stream_.get();
-    ArvBuffer *buffer =
-        arv_stream_timeout_pop_buffer(s, static_cast<guint64>(std::max<int64_t>(0, timeout_ms)) * 1000);
-    if (!buffer) throw CameraLayerError(lost_->load() ? "Device connection lost" : "Image time-out");
+    // Waited for in slices: a camera found gone ends the wait at once.
+    ArvBuffer *buffer = nullptr;
+    for (int64_t left = std::max<int64_t>(0, timeout_ms); !buffer;) {
+      const int64_t slice = std::min(left, kImageWaitSliceMs);
+      buffer = arv_stream_timeout_pop_buffer(s, static_cast<guint64>(slice) * 1000);
+      if (buffer) break;
+      if (!IsConnected()) throw CameraLayerError("Device connection lost");
+      left -= slice;
+      if (left <= 0) throw CameraLayerError("Image time-out");
+    }
     if (stream_map_.newest_only.load()) {
       // Hand out the newest complete frame; the others go back at once.
       while (ArvBuffer *next = arv_stream_try_pop_buffer(s)) {
@@ -422,6 +496,10 @@ class AravisDevice : public CameraLayerDevice {
         }
       }
     }
+    guint64 completed = 0, failures = 0, underruns = 0;
+    arv_stream_get_statistics(s, &completed, &failures, &underruns);
+    stream_map_.delivered.store(static_cast<int64_t>(completed));
+    stream_map_.incomplete.store(static_cast<int64_t>(failures));
     auto *image = new AravisImage(buffer, in_force_);
     image->SetFrameId(frame_ids_.Carry(arv_buffer_get_frame_id(buffer)));
     return image;
@@ -453,6 +531,21 @@ class AravisDevice : public CameraLayerDevice {
   }
 
  private:
+  // Starts the control watch with the camera's own heartbeat time-out.
+  void __WatchControl(ArvDevice *dev) {
+    guint32 timeout_ms = 0;
+    GErrorHandle err;
+    arv_device_read_register(dev, kBootstrapHeartbeatTimeout, &timeout_ms, err.out());
+    const double timeout = (!err && timeout_ms > 0) ? timeout_ms : kDefaultHeartbeatTimeoutMs;
+    watch_ = std::make_unique<ControlWatch>(
+        [dev] {
+          guint32 value = 0;
+          GErrorHandle probe_err;
+          arv_device_read_register(dev, kBootstrapHeartbeatTimeout, &value, probe_err.out());
+          return !probe_err;
+        },
+        timeout / 4, timeout);
+  }
   static void OnControlLost(ArvDevice *, gpointer flag) {
     (*static_cast<std::shared_ptr<std::atomic<bool>> *>(flag))->store(true);
   }
@@ -470,6 +563,8 @@ class AravisDevice : public CameraLayerDevice {
   FrameIdCarry frame_ids_;           // likewise
   std::shared_ptr<std::atomic<bool>> lost_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<GSignalConnection> control_lost_;
+  // Probes the camera from its own thread; goes before the camera does.
+  std::unique_ptr<ControlWatch> watch_;
 };
 
 }  // namespace

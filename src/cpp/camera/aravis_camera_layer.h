@@ -18,9 +18,17 @@
 // - there is no stream node map: a small emulated one holds
 //   "StreamAutoNegotiatePacketSize", "StreamPacketResendEnable" and
 //   "StreamBufferHandlingMode" ("NewestOnly" drains the output queue so the
-//   newest frame is handed out, "OldestFirst" does not);
+//   newest frame is handed out, "OldestFirst" does not), and the receiver's
+//   counts "StreamDeliveredFrameCount" and "StreamIncompleteFrameCount"
+//   (read-only, since the stream's start);
+// - a camera that has not answered for its heartbeat time-out
+//   ("GevHeartbeatTimeout", 3 s unless the camera says otherwise) counts as
+//   lost: a watch reads that register a quarter of the time-out apart (which
+//   is also the camera's heartbeat), and the image wait ends at the loss;
 // - the packet-socket receive is disabled (as root it would get no frame on
-//   loopback);
+//   loopback); the stream socket's receive buffer holds four frames (1 to
+//   64 MB; a kernel limit below two frames is warned of at the stream's start) and
+//   the receive thread runs at real-time priority where it may (else raised);
 // - older cameras name ExposureTimeAbs / GainRaw / AcquisitionFrameRateAbs
 //   instead of ExposureTime / Gain / AcquisitionFrameRate: the node map falls
 //   back to those names, and integer nodes read as float are converted.

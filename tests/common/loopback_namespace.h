@@ -10,4 +10,9 @@ namespace camera_test {
 // any thread that must stay outside is started from this thread.
 std::string EnterLoopbackOnlyNetworkNamespace();
 
+// Gives loopback, inside such a namespace, the further address 127.0.0.<n+1>
+// (as "lo:<n>", n from 1 to 254), so a second device can listen on an
+// address of its own. Returns empty on success, else why not.
+std::string AddLoopbackAddress(int n);
+
 }  // namespace camera_test
