@@ -122,7 +122,7 @@ class TimedMount : public AlignmentMount {
   bool InitCumulativeSteps(MountAxis a) override { return inner_.InitCumulativeSteps(a); }
   int CumulativeSteps(MountAxis a) const override { return inner_.CumulativeSteps(a); }
   bool Sign(MountAxis a) const override { return inner_.Sign(a); }
-  bool StopAxis(MountAxis a) override { return inner_.StopAxis(a); }
+  bool StopAllAxes() override { return inner_.StopAllAxes(); }
   bool SteppingAll(const AxisSteps &steps, int timeout_ms) override {
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = inner_.SteppingAll(steps, timeout_ms);

@@ -161,11 +161,11 @@ TEST(UpdaterTest, FourValuesAreLoggedAsDebugLines) {
   StderrCapture capture;
   folder.Run();
   EXPECT_EQ(capture.Finish(),
-            "Debug: Update check url: \"https://u.invalid/ovt/.version.json\" \n"
-            "Debug: Current app version: \"4.2.0\" \n"
-            "Debug: Download path: \"/data dir\" \n"
-            "Debug: App path: \"" +
-                folder.AppPath() + "\" \n");
+            "Debug: Update check url: https://u.invalid/ovt/.version.json \n"
+            "Debug: Current app version: 4.2.0 \n"
+            "Debug: Download path: /data dir \n"
+            "Debug: App path: " +
+                folder.AppPath() + " \n");
   qInstallMessageHandler(nullptr);
 }
 

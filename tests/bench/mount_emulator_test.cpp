@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "axis_counter_source.h"
 
@@ -29,12 +30,14 @@ using std::chrono::milliseconds;
 // commands, reads bytes with a time limit.
 class RawTerminal {
  public:
-  RawTerminal(const std::string &path, speed_t speed) {
+  // `framing`: the character size, parity and stop bits of c_cflag (8N1 by default).
+  RawTerminal(const std::string &path, speed_t speed, tcflag_t framing = CS8) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return;
     termios tio{};
     ::tcgetattr(fd_, &tio);
     ::cfmakeraw(&tio);
+    tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | framing;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     ::tcsetattr(fd_, TCSANOW, &tio);
@@ -85,8 +88,8 @@ class MountEmulatorTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(emulator_->Start(&error)) << error;
   }
-  std::unique_ptr<RawTerminal> Open(speed_t speed = B921600) {
-    auto t = std::make_unique<RawTerminal>(emulator_->TerminalPath(), speed);
+  std::unique_ptr<RawTerminal> Open(speed_t speed = B921600, tcflag_t framing = CS8) {
+    auto t = std::make_unique<RawTerminal>(emulator_->TerminalPath(), speed, framing);
     EXPECT_TRUE(t->ok());
     return t;
   }
@@ -180,6 +183,53 @@ TEST_F(MountEmulatorTest, AnswersOnlyAtTheBaudRatesItIsTold) {
   EXPECT_FALSE(trace[1].heard);
   EXPECT_TRUE(trace[2].heard);
   EXPECT_FALSE(trace[3].heard);
+}
+
+TEST_F(MountEmulatorTest, AnswersOnlyOnAnEightNOneLine) {
+  struct Case {
+    const char *name;
+    tcflag_t framing;
+    bool answered;
+  };
+  // A pseudo-terminal keeps only the stop bits of what is asked (the kernel
+  // holds its character size at 8 and its parity off), so two stop bits are
+  // the framing fault it can carry; the check reads all three settings.
+  const Case cases[] = {{"8N1", CS8, true}, {"8N2", CS8 | CSTOPB, false}, {"8N1 again", CS8, true}};
+  for (const Case &c : cases) {
+    emulator_->ClearTrace();
+    auto t = Open(B921600, c.framing);
+    EXPECT_EQ(t->Ask("VE", c.answered ? 1000 : 200), c.answered ? "VE1\r\n" : "") << c.name;
+    const auto trace = emulator_->Trace();
+    ASSERT_EQ(trace.size(), 1u) << c.name;
+    EXPECT_EQ(trace[0].baud, 921600) << c.name;
+    EXPECT_EQ(trace[0].eight_n_one, c.answered) << c.name;
+    EXPECT_EQ(trace[0].heard, c.answered) << c.name;
+  }
+}
+
+TEST_F(MountEmulatorTest, WireFaultsTheHostMustSurvive) {
+  struct Case {
+    const char *name;
+    MountEmulatorFault fault;
+    const char *command;
+    std::string reply;   // the bytes on the wire
+    const char *normal;  // the next reply, once the fault has run out
+  };
+  const std::vector<Case> cases = {
+      {"echo without digits", MountEmulatorFault::NoDigits("1TS", 1), "1TS", "1TS\r\n", "1TS0\r\n"},
+      {"overflowing number", MountEmulatorFault::Overflow("1TP", 1), "1TP", "1TP99999999999\r\n", "1TP0\r\n"},
+      {"garbage", MountEmulatorFault::Garbage("TE", 1), "TE", "#\x7f?%~\x01x\r\n", "TE0\r\n"},
+      {"line over 4 kB", MountEmulatorFault::LongLine("PH", 1), "PH", std::string(5000, '7') + "\r\n",
+       "PH0\r\n"},
+      {"version text", MountEmulatorFault::VersionText("v2.1-beta", 1), "VE", "VEv2.1-beta\r\n", "VE1\r\n"},
+      {"any reply text", MountEmulatorFault::ReplyText(" +7", "2TS", 1), "2TS", "2TS +7\r\n", "2TS0\r\n"},
+  };
+  auto t = Open();
+  for (const Case &c : cases) {
+    emulator_->AddFault(c.fault);
+    EXPECT_EQ(t->Ask(c.command), c.reply) << c.name;
+    EXPECT_EQ(t->Ask(c.command), c.normal) << c.name << ": the fault ran out";
+  }
 }
 
 TEST_F(MountEmulatorTest, TerminalSurvivesTheClientClosingAndReopening) {

@@ -143,9 +143,9 @@ TEST_F(Fixture, RunRowHoldsSignsCountsAndFinalSteps) {
   EXPECT_EQ(row.far_h, 33);
   EXPECT_EQ(row.updates, 1);
   EXPECT_TRUE(log.Contains(QtInfoMsg, "Stop auto-aligning"));
-  EXPECT_TRUE(log.Contains(QtInfoMsg, QString(" > Near count= %1").arg(row.near_count)));
-  EXPECT_TRUE(log.Contains(QtInfoMsg, " > Near vertical cumulative steps= -22"));
-  EXPECT_TRUE(log.Contains(QtInfoMsg, " > Far horizontal cumulative steps= 33"));
+  EXPECT_TRUE(log.Contains(QtInfoMsg, QString(" > Near count=%1").arg(row.near_count)));
+  EXPECT_TRUE(log.Contains(QtInfoMsg, " > Near vertical cumulative steps=-22"));
+  EXPECT_TRUE(log.Contains(QtInfoMsg, " > Far horizontal cumulative steps=33"));
   EXPECT_EQ(history_signals, 1);
   EXPECT_EQ(aligning_signals, (std::vector<bool>{true, false}));
 
@@ -291,11 +291,15 @@ TEST_P(FailureKinds, ReportedToTheUserAndTheRunGoesOn) {
   // Each handler asked both profilers for a fresh average.
   EXPECT_GE(world.near_field.ResetRequests() - near_resets_before, 2);
   EXPECT_GE(world.far_field.ResetRequests() - far_resets_before, 2);
-  // The limit was waited for, not less.
+  // The limit was waited for, not less, counted from the restart of the
+  // cycle timer (the pause is part of it): it ends at the first poll past it.
+  const double limit = ProfileWaitLimitMs(10, 1);  // 5100 ms
   const auto reports = Reports();
   for (const auto &r : reports)
     if (r.failure == c.message) {
-      EXPECT_GT(r.wait_ms, 5000.0);
+      EXPECT_DOUBLE_EQ(r.sleep_ms, 100.0);
+      EXPECT_GT(r.sleep_ms + r.wait_ms, limit);
+      EXPECT_LE(r.sleep_ms + r.wait_ms, limit + 1.0);
     }
 }
 

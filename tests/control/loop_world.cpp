@@ -198,9 +198,9 @@ bool SimMount::SteppingAll(const AxisSteps &steps, int /*timeout_ms*/) {
   }
   return true;
 }
-bool SimMount::StopAxis(MountAxis axis) {
+bool SimMount::StopAllAxes() {
   Lock l(world_.Mutex());
-  call_log_.push_back(std::string("stop ") + kAxisName[axis]);
+  for (const char *name : kAxisName) call_log_.push_back(std::string("stop ") + name);
   return connected_;
 }
 void SimMount::SetAxisMapping(MountAxis axis, const AxisConfig &mapping) {

@@ -99,7 +99,7 @@ class SimMount : public AlignmentMount, public MountAxisMapper {
   int CumulativeSteps(MountAxis axis) const override;
   bool Sign(MountAxis axis) const override;
   bool SteppingAll(const AxisSteps &steps, int timeout_ms) override;
-  bool StopAxis(MountAxis axis) override;
+  bool StopAllAxes() override;  // logs "stop Nx" ... "stop Fy"
   void SetAxisMapping(MountAxis axis, const AxisConfig &mapping) override;
 
   // Test controls.

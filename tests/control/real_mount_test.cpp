@@ -4,6 +4,9 @@
 // counters, so the whole path from error to controller axis is exercised.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <functional>
+
 #include "alignment_fixture.h"
 #include "mount_controller.h"
 #include "mount_controller_port.h"
@@ -106,6 +109,77 @@ TEST_F(RealMount, ControllerThatStopsAnsweringIsReportedAndTheRunGoesOn) {
   StopRun();
   EXPECT_FALSE(mount_->IsConnected());
   EXPECT_GE(log.Count(QtCriticalMsg, " > Mirror-Mount connection lost."), 1);
+}
+
+// Local date and time of `ms` to the millisecond, through the C library.
+std::string LocalMsText(int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03d", static_cast<int>(ms % 1000));
+  return std::string(text) + millis;
+}
+
+// The log lines support reads, exactly: the label, the value, no quotes and
+// no blanks added between them.
+TEST_F(RealMount, LogLinesReadAsSupportReadsThem) {
+  settings.SetDeviceType(3, port_.get());
+  LogCapture log;
+  struct Row {
+    const char *what;
+    std::function<void()> act;
+    std::function<std::vector<std::string>()> lines;  // each must be logged, as it stands
+  };
+  const std::string path = emulator_->TerminalPath();
+  const std::vector<Row> rows = {
+      {"connect",
+       [&] {
+         mount_->Disconnect();
+         ASSERT_TRUE(mount_->Connect(path));
+       },
+       [&] {
+         return std::vector<std::string>{"MountController::Connect called " + path,
+                                         "__SendCommand: sent MR, size=4", "__SendCommand: sent TE, size=4"};
+       }},
+      {"relative move", [&] { ASSERT_TRUE(mount_->SteppingNRight(35)); },  // nx: channel 3, axis 1, sign true
+       [] {
+         return std::vector<std::string>{"__SendCommand: sent CC3, size=5",
+                                         "__SendCommand: sent 1PR35, size=7"};
+       }},
+      {"a run's stop",
+       [&] {
+         ASSERT_TRUE(StartRun());
+         ASSERT_TRUE(WaitForReports(2));
+         StopRun();
+       },
+       [&] {
+         const auto rows = world.recorder.Rows();
+         EXPECT_EQ(rows.size(), 1u);
+         if (rows.empty()) return std::vector<std::string>{};
+         const SimRecorder::Row &r = rows.begin()->second;
+         return std::vector<std::string>{
+             " > Near count=" + std::to_string(r.near_count),
+             " > Far count=" + std::to_string(r.far_count),
+             " > Start time=" + LocalMsText(r.start_time),
+             " > End time=" + LocalMsText(r.end_time),
+             " > Near vertical cumulative steps=" + std::to_string(r.near_v),
+             " > Near horizontal cumulative steps=" + std::to_string(r.near_h),
+             " > Far vertical cumulative steps=" + std::to_string(r.far_v),
+             " > Far horizontal cumulative steps=" + std::to_string(r.far_h),
+         };
+       }},
+  };
+  for (const Row &row : rows) {
+    log.Clear();
+    row.act();
+    const QStringList messages = log.Messages();
+    for (const std::string &line : row.lines())
+      EXPECT_TRUE(messages.contains(QString::fromStdString(line))) << row.what << ": " << line << "\nin\n"
+                                                                   << messages.join('\n').toStdString();
+  }
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ class SignalLog {
     names_.clear();
     return s;
   }
+  std::string Peek() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return Join(names_);
+  }
 
  private:
   void Attach(MountController &c, void (MountController::*signal)(), const char *name) {
@@ -77,6 +81,16 @@ class SignalLog {
 // The device mapping of these tests: the near axes on channel 1, the far
 // axes on channel 2; ny and fx run against the controller's direction.
 const AxisConfig kNxConf{1, 1, true}, kNyConf{1, 2, false}, kFxConf{2, 1, false}, kFyConf{2, 2, true};
+
+// Polls `done` until it holds or `limit` passed (a wait for another thread, not a timing).
+bool WaitFor(const std::function<bool()> &done, milliseconds limit = milliseconds(5000)) {
+  const auto end = Steady::now() + limit;
+  while (Steady::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return done();
+}
 
 MountLinkTimings Timings(int reply_timeout_ms = 1000) {
   MountLinkTimings t;
@@ -578,7 +592,8 @@ TEST_F(MountControllerTest, HangUpDisconnectsAndNothingBlocks) {
   const auto start = Steady::now();
   EXPECT_FALSE(c->StopFy());
   EXPECT_LT(Steady::now() - start, milliseconds(1200));
-  EXPECT_TRUE(reentered);
+  // The idle watch may have seen the hang-up first; its signals come from its thread.
+  EXPECT_TRUE(WaitFor([&] { return reentered.load(); }));
   EXPECT_FALSE(c->IsConnected());
   EXPECT_EQ(c->GetPortName(), "");
   EXPECT_EQ(log.Take(), "portName connected");
@@ -591,6 +606,39 @@ TEST_F(MountControllerTest, HangUpDisconnectsAndNothingBlocks) {
   EXPECT_LT(Steady::now() - again, milliseconds(500));
   EXPECT_EQ(log.Take(), "nxCumulativeSteps nyCumulativeSteps fxCumulativeSteps fyCumulativeSteps")
       << "disconnected only once";
+}
+
+TEST_F(MountControllerTest, IdleHangUpLowersConnectedWithoutACall) {
+  auto c = Connected();
+  SignalLog log(*c);
+  const auto start = Steady::now();
+  emulator_->HangUp();
+  ASSERT_TRUE(WaitFor([&] { return !c->IsConnected(); }, milliseconds(3000)));
+  EXPECT_LT(Steady::now() - start, milliseconds(1000)) << "within about a second";
+  EXPECT_EQ(c->GetPortName(), "");
+  ASSERT_TRUE(WaitFor([&] { return log.Peek() == "portName connected"; }));
+  EXPECT_TRUE(emulator_->Trace().empty()) << "noticed without sending anything";
+  EXPECT_FALSE(c->StopNx());
+  EXPECT_EQ(log.Take(), "portName connected") << "disconnected once";
+}
+
+TEST_F(MountControllerTest, StopAllAxesStopsFourAxesAndGivesUpOnASilentController) {
+  auto c = Connected(300);
+  EXPECT_TRUE(c->StopAllAxes());
+  EXPECT_EQ(Join(HeardTexts(*emulator_)), "CC1 TE 1ST TE PH 2ST TE PH CC2 TE 1ST TE PH 2ST TE PH");
+
+  // A refused stop does not keep the others from going out.
+  emulator_->ClearTrace();
+  emulator_->AddFault(MountEmulatorFault::ErrorCode(37, "2ST", 1));
+  EXPECT_FALSE(c->StopAllAxes());
+  EXPECT_EQ(Join(HeardTexts(*emulator_)), "CC1 TE 1ST TE PH 2ST TE CC2 TE 1ST TE PH 2ST TE PH");
+
+  // A silent controller: one reply limit for the four stops together, not one each.
+  emulator_->AddFault(MountEmulatorFault::Silence());
+  const auto start = Steady::now();
+  EXPECT_FALSE(c->StopAllAxes());
+  EXPECT_LT(Steady::now() - start, milliseconds(300 + 250));
+  EXPECT_TRUE(c->IsConnected()) << "a silent controller is not a lost port";
 }
 
 TEST_F(MountControllerTest, HangUpDuringSteppingAllEndsIt) {

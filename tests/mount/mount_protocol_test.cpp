@@ -31,11 +31,22 @@ TEST(MountReplyParser, Table) {
       {"PH3\r\n", "PH", true, 3},
       {"noise1TS1\r\n", "1TS", true, 1},    // the echo may follow line noise
       {"1TS1\r\nTE5\r\n", "1TS", true, 1},  // bytes after the line end are not read
+      // Leading blanks and a sign, as atoi reads them.
+      {"1TS 2\r\n", "1TS", true, 2},
+      {"1TS+2\r\n", "1TS", true, 2},
+      {"1TP \t-35\r\n", "1TP", true, -35},
+      {"1TP +2147483647\r\n", "1TP", true, INT_MAX},
+      {"1TP\v\f-2147483648\r\n", "1TP", true, INT_MIN},
       // Failures: no digits, garbage, no line end, no echo, overflow, echo after the line end.
       {"1TS\r\n", "1TS", false, 0},
       {"1TS-\r\n", "1TS", false, 0},
-      {"1TS 2\r\n", "1TS", false, 0},
-      {"1TS+2\r\n", "1TS", false, 0},
+      {"1TS+\r\n", "1TS", false, 0},
+      {"1TS \r\n", "1TS", false, 0},
+      {"1TS- 2\r\n", "1TS", false, 0},
+      {"1TS+-2\r\n", "1TS", false, 0},
+      {"1TS--2\r\n", "1TS", false, 0},
+      {"1TS 2 \r\n", "1TS", false, 0},
+      {"1TP +2147483648\r\n", "1TP", false, 0},
       {"1TS2x\r\n", "1TS", false, 0},
       {"1TS2", "1TS", false, 0},
       {"1TS2\n", "1TS", false, 0},

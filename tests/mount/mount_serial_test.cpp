@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "mount_test_support.h"
 
@@ -220,6 +221,86 @@ TEST_F(MountSerialTest, SilentControllerFailsEveryCallInBoundedTime) {
   int v = -1;
   EXPECT_TRUE(serial.QueryStatus(1, v));
   EXPECT_EQ(v, 0);
+}
+
+// Each wire fault fails the one call it hits (the value stays as it was) and
+// the link goes on: the same call succeeds right after.
+TEST_F(MountSerialTest, WireFaultsFailTheCallAndTheLinkGoesOn) {
+  struct Case {
+    const char *name;
+    MountEmulatorFault fault;
+    bool query;  // true: "1TS" (QueryStatus of axis 1), false: "1ST" with its "TE" check
+  };
+  const std::vector<Case> cases = {
+      {"status echo without digits", MountEmulatorFault::NoDigits("1TS", 1), true},
+      {"status number overflowing", MountEmulatorFault::Overflow("1TS", 1), true},
+      {"status garbage", MountEmulatorFault::Garbage("1TS", 1), true},
+      {"status line over 4 kB", MountEmulatorFault::LongLine("1TS", 1), true},
+      {"status echo without CR LF", MountEmulatorFault::NoCrLf("1TS", 1), true},
+      {"error echo without digits", MountEmulatorFault::NoDigits("TE", 1), false},
+      {"error number overflowing", MountEmulatorFault::Overflow("TE", 1), false},
+      {"error garbage", MountEmulatorFault::Garbage("TE", 1), false},
+      {"error line over 4 kB", MountEmulatorFault::LongLine("TE", 1), false},
+  };
+  MountSerial serial(Fast(5, 300));
+  Connect(serial);
+  for (const Case &c : cases) {
+    emulator_->AddFault(c.fault);
+    if (c.query) {
+      int status = -7;
+      EXPECT_FALSE(serial.QueryStatus(1, status)) << c.name;
+      EXPECT_EQ(status, -7) << c.name;
+      EXPECT_TRUE(serial.QueryStatus(1, status)) << c.name << ": the next query";
+      EXPECT_EQ(status, 0) << c.name;
+    } else {
+      EXPECT_FALSE(serial.StopAxis(1)) << c.name;
+      EXPECT_TRUE(serial.StopAxis(1)) << c.name << ": the next command";
+    }
+    EXPECT_TRUE(serial.IsOpen()) << c.name;
+  }
+  // Blanks and a sign before the digits are read as atoi reads them.
+  emulator_->AddFault(MountEmulatorFault::ReplyText(" \t+2", "1TS", 1));
+  int status = -7;
+  EXPECT_TRUE(serial.QueryStatus(1, status));
+  EXPECT_EQ(status, 2);
+  emulator_->AddFault(MountEmulatorFault::ReplyText(" -1250", "1TP", 1));
+  int steps = 0;
+  EXPECT_TRUE(serial.QuerySteps(1, steps));
+  EXPECT_EQ(steps, -1250);
+}
+
+// A controller whose version text is not a number: the probe proves it, and
+// after a reply time-out the resync takes its "VE" line as the answer too.
+TEST_F(MountSerialTest, VersionTextThatIsNoNumberConnectsAndResyncs) {
+  emulator_->AddFault(MountEmulatorFault::VersionText("v2.1-beta"));
+  MountSerial serial(Fast(5, 300));
+  Connect(serial);
+  emulator_->AddFault(MountEmulatorFault::LateReply(500, "1TP", 1));
+  int steps = -1;
+  EXPECT_FALSE(serial.QuerySteps(1, steps));
+  EXPECT_TRUE(serial.IsSilent());
+  emulator_->SetCounter(1, 1, 42);
+  EXPECT_TRUE(serial.QuerySteps(1, steps)) << "the resync's VEv2.1-beta is the controller's answer";
+  EXPECT_EQ(steps, 42);
+  EXPECT_FALSE(serial.IsSilent());
+  EXPECT_TRUE(serial.StopAxis(1));
+  EXPECT_EQ(Join(HeardTexts(*emulator_)), "1TP VE 1TP 1ST TE");
+}
+
+TEST_F(MountSerialTest, AFailedConnectKeepsThePreviousPortName) {
+  emulator_->SetBaudRates({115200});
+  MountSerial serial(Fast());
+  ASSERT_TRUE(serial.Connect115200(Path()));
+  // A second attempt that finds no controller replaces the open port and
+  // fails: the link is closed, the name it had stays.
+  EXPECT_FALSE(serial.Connect921600(Path()));
+  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_EQ(serial.PortName(), Path());
+  EXPECT_FALSE(serial.Connect921600("/dev/nonexistent-mount-port"));
+  EXPECT_EQ(serial.PortName(), Path());
+  EXPECT_EQ(mount_test::CountDescriptorsOf(Path()), 1);
+  ASSERT_TRUE(serial.Connect115200(Path()));
+  EXPECT_EQ(serial.PortName(), Path());
 }
 
 TEST_F(MountSerialTest, HangUpClosesTheLinkAndNothingBlocks) {

@@ -42,7 +42,8 @@ bool Backend::ConnectMount(QString com_port) {
         if (ok) last_connected_mount_com_ = stored;
       }
     }
-    qDebug() << "Connecting mirror mount, last connected com=" << last_connected_mount_com_.load();
+    qDebug().noquote() << "Connecting mirror mount, last connected com=" +
+                              QString::number(last_connected_mount_com_.load());
     bool connected = false;
     if (last_connected_mount_com_ >= 0) {
       const QString port = __PortNameForNumber(last_connected_mount_com_);
@@ -64,14 +65,15 @@ bool Backend::ConnectMount(QString com_port) {
     emit currentIndexOfComPortNamesChanged();
     return false;
   }
-  qDebug() << "Backend::ConnectMount now last_connected_mount_com_=" << last_connected_mount_com_.load();
+  qDebug().noquote() << "Backend::ConnectMount now last_connected_mount_com_=" +
+                            QString::number(last_connected_mount_com_.load());
   {
     std::lock_guard<std::mutex> lock(settings_mutex_);
     settings_->setValue(QString::fromUtf8(kLastConnectedComKey), last_connected_mount_com_.load());
     settings_->sync();
   }
   const int amplitude = std::clamp(kMountConnectAmplitude, 1, 50);
-  qInfo() << "Target amplitude for mirror-mount: " << amplitude;
+  qInfo().noquote() << "Target amplitude for mirror-mount: " + QString::number(amplitude);
   if (!mount_->SetAmplitude(amplitude)) {
     qInfo() << "Failed to initialize mirror mount. Reconnect the mirror mount and try again.";
     emit errorMessageInvoked(
@@ -97,7 +99,7 @@ void Backend::DisconnectMount() {
 bool Backend::SetMountAmplitude(int amplitude) {
   if (!mount_->IsConnected()) return false;
   const int clamped = std::clamp(amplitude, 1, 50);
-  qInfo() << "Target amplitude for mirror-mount: " << clamped;
+  qInfo().noquote() << "Target amplitude for mirror-mount: " + QString::number(clamped);
   return mount_->SetAmplitude(clamped);
 }
 

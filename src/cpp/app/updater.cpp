@@ -155,10 +155,11 @@ bool RunAndWait(const QString &program, const QStringList &arguments) {
 
 bool RunUpdater(const QByteArray &url, const QByteArray &version, const QByteArray &download_dir,
                 const QByteArray &app_path) {
-  qDebug() << "Update check url:" << url;
-  qDebug() << "Current app version:" << version;
-  qDebug() << "Download path:" << download_dir;
-  qDebug() << "App path:" << app_path;
+  // Label, one blank, the value as it is (unquoted).
+  qDebug().noquote() << "Update check url:" << url;
+  qDebug().noquote() << "Current app version:" << version;
+  qDebug().noquote() << "Download path:" << download_dir;
+  qDebug().noquote() << "App path:" << app_path;
   const QString program = UpdaterPathBeside(QFile::decodeName(app_path));
   return RunAndWait(program, UpdaterArguments(url, version, download_dir, app_path));
 }

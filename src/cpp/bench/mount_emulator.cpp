@@ -57,25 +57,43 @@ void CloseFd(int &fd) {
 }  // namespace
 
 MountEmulatorFault MountEmulatorFault::Silence(std::string match, int count) {
-  return {Kind::kSilence, std::move(match), count, 0, 0};
+  return {Kind::kSilence, std::move(match), count, 0, 0, ""};
 }
 MountEmulatorFault MountEmulatorFault::LateReply(int delay_ms, std::string match, int count) {
-  return {Kind::kLateReply, std::move(match), count, delay_ms, 0};
+  return {Kind::kLateReply, std::move(match), count, delay_ms, 0, ""};
 }
 MountEmulatorFault MountEmulatorFault::NoEcho(std::string match, int count) {
-  return {Kind::kNoEcho, std::move(match), count, 0, 0};
+  return {Kind::kNoEcho, std::move(match), count, 0, 0, ""};
 }
 MountEmulatorFault MountEmulatorFault::NoCrLf(std::string match, int count) {
-  return {Kind::kNoCrLf, std::move(match), count, 0, 0};
+  return {Kind::kNoCrLf, std::move(match), count, 0, 0, ""};
 }
 MountEmulatorFault MountEmulatorFault::ErrorCode(int code, std::string match, int count) {
-  return {Kind::kErrorCode, std::move(match), count, code, 0};
+  return {Kind::kErrorCode, std::move(match), count, code, 0, ""};
 }
 MountEmulatorFault MountEmulatorFault::StuckStatus(int status, std::string match, int channel, int count) {
-  return {Kind::kStuckStatus, std::move(match), count, status, channel};
+  return {Kind::kStuckStatus, std::move(match), count, status, channel, ""};
 }
 MountEmulatorFault MountEmulatorFault::LimitsHeld(int bits, int channel, int count) {
-  return {Kind::kLimitsHeld, "PH", count, bits, channel};
+  return {Kind::kLimitsHeld, "PH", count, bits, channel, ""};
+}
+MountEmulatorFault MountEmulatorFault::ReplyText(std::string text, std::string match, int count) {
+  return {Kind::kReplyText, std::move(match), count, 0, 0, std::move(text)};
+}
+MountEmulatorFault MountEmulatorFault::NoDigits(std::string match, int count) {
+  return ReplyText("", std::move(match), count);
+}
+MountEmulatorFault MountEmulatorFault::Overflow(std::string match, int count) {
+  return ReplyText("99999999999", std::move(match), count);
+}
+MountEmulatorFault MountEmulatorFault::Garbage(std::string match, int count) {
+  return {Kind::kReplaceLine, std::move(match), count, 0, 0, "#\x7f?%~\x01x"};
+}
+MountEmulatorFault MountEmulatorFault::LongLine(std::string match, int count) {
+  return {Kind::kReplaceLine, std::move(match), count, 0, 0, std::string(5000, '7')};
+}
+MountEmulatorFault MountEmulatorFault::VersionText(std::string text, int count) {
+  return ReplyText(std::move(text), "VE", count);
 }
 
 MountEmulator::MountEmulator(MountEmulatorOptions options)
@@ -241,9 +259,11 @@ void MountEmulator::SetTravel(int channel, int axis, int64_t low, int64_t high) 
 
 // --- the emulator's thread -------------------------------------------------
 
-int MountEmulator::__TerminalBaud() const {
+int MountEmulator::__TerminalBaud(bool *eight_n_one) const {
   termios tio{};
+  *eight_n_one = false;
   if (slave_fd_ < 0 || ::tcgetattr(slave_fd_, &tio) != 0) return 0;
+  *eight_n_one = (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB) && !(tio.c_cflag & CSTOPB);
   return BaudOf(::cfgetospeed(&tio));
 }
 
@@ -254,12 +274,13 @@ void MountEmulator::__CloseTerminal() {
 }
 
 bool MountEmulator::__TakeFault(MountEmulatorFault::Kind kind, const std::string &command, int channel,
-                                int *value) {
+                                int *value, std::string *text) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->kind != kind) continue;
     if (!it->match.empty() && command.compare(0, it->match.size(), it->match) != 0) continue;
     if (it->channel != 0 && it->channel != channel) continue;
     if (value) *value = it->value;
+    if (text) *text = it->text;
     if (it->count > 0 && --it->count == 0) faults_.erase(it);
     return true;
   }
@@ -269,9 +290,10 @@ bool MountEmulator::__TakeFault(MountEmulatorFault::Kind kind, const std::string
 void MountEmulator::__HandleLine(const std::string &line) {
   using Kind = MountEmulatorFault::Kind;
   const auto arrival = std::chrono::steady_clock::now();
-  MountEmulatorCommand entry{arrival, line, __TerminalBaud(), false};
+  MountEmulatorCommand entry{arrival, line, 0, false, false};
+  entry.baud = __TerminalBaud(&entry.eight_n_one);
   const bool rate_ok = std::find(baud_rates_.begin(), baud_rates_.end(), entry.baud) != baud_rates_.end();
-  entry.heard = rate_ok && !__TakeFault(Kind::kSilence, line, 0, nullptr);
+  entry.heard = rate_ok && entry.eight_n_one && !__TakeFault(Kind::kSilence, line, 0, nullptr);
   if (options_.trace_limit == 0) {
     trace_.clear();
   } else if (trace_.size() >= options_.trace_limit) {
@@ -282,7 +304,7 @@ void MountEmulator::__HandleLine(const std::string &line) {
   if (options_.trace_limit > 0) trace_.push_back(entry);
   ++total_commands_;
   trace_changed_.notify_all();
-  if (!entry.heard) return;  // at a wrong baud rate the bytes are noise to the controller
+  if (!entry.heard) return;  // at a wrong baud rate or framing the bytes are noise to the controller
 
   int code = 0;
   if (__TakeFault(Kind::kErrorCode, line, 0, &code)) {
@@ -300,9 +322,7 @@ void MountEmulator::__HandleLine(const std::string &line) {
     value = forced;
   if (line == "PH" && __TakeFault(Kind::kLimitsHeld, line, channel, &forced)) value |= forced;
 
-  std::string bytes = __TakeFault(Kind::kNoEcho, line, 0, nullptr) ? "" : reply->echo;
-  bytes += std::to_string(value);
-  if (!__TakeFault(Kind::kNoCrLf, line, 0, nullptr)) bytes += "\r\n";
+  std::string bytes = __ReplyBytes(line, *reply, value);
 
   int delay_ms = 0;
   __TakeFault(Kind::kLateReply, line, 0, &delay_ms);
@@ -312,6 +332,17 @@ void MountEmulator::__HandleLine(const std::string &line) {
   // The controller answers in order: a late reply holds back the ones after it.
   if (!replies_.empty()) due = std::max(due, replies_.back().due);
   replies_.push_back(PendingReply{due, std::move(bytes)});
+}
+
+std::string MountEmulator::__ReplyBytes(const std::string &line, const MountEmulatorCore::Reply &reply,
+                                        int64_t value) {
+  using Kind = MountEmulatorFault::Kind;
+  std::string text;
+  if (__TakeFault(Kind::kReplaceLine, line, 0, nullptr, &text)) return text + "\r\n";
+  std::string bytes = __TakeFault(Kind::kNoEcho, line, 0, nullptr) ? "" : reply.echo;
+  bytes += __TakeFault(Kind::kReplyText, line, 0, nullptr, &text) ? text : std::to_string(value);
+  if (!__TakeFault(Kind::kNoCrLf, line, 0, nullptr)) bytes += "\r\n";
+  return bytes;
 }
 
 void MountEmulator::__FlushReplies() {

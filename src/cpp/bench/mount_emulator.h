@@ -5,7 +5,8 @@
 // the terminal survives the application closing and reopening it) and plays
 // the controller's side of the serial protocol on a thread of its own that
 // reads the controller side promptly. It answers only at the baud rates it is
-// told to, read from the terminal's settings when a command arrives. Faults
+// told to and only with the line set to 8N1, both read from the terminal's
+// settings when a command arrives. Faults
 // can be scripted; every command is recorded with its arrival time. Its step
 // counters feed the simulated bench's optics through AxisCounterSource.
 //
@@ -41,12 +42,15 @@ struct MountEmulatorFault {
     kErrorCode,    // the command is refused: no effect, "TE" then reports `value`
     kStuckStatus,  // status queries answer `value` (1: stepping) on `channel` (0: any)
     kLimitsHeld,   // "PH" on `channel` (0: any) reports the switches `value` (bits) held
+    kReplyText,    // the reply carries `text` after the echo instead of the value
+    kReplaceLine,  // the reply is the line `text` + CR LF, echo and value gone
   };
   Kind kind = Kind::kSilence;
   std::string match;
   int count = -1;
   int value = 0;
   int channel = 0;
+  std::string text;
 
   static MountEmulatorFault Silence(std::string match = "", int count = -1);
   static MountEmulatorFault LateReply(int delay_ms, std::string match = "", int count = -1);
@@ -56,6 +60,14 @@ struct MountEmulatorFault {
   static MountEmulatorFault StuckStatus(int status = 1, std::string match = "", int channel = 0,
                                         int count = -1);
   static MountEmulatorFault LimitsHeld(int bits, int channel = 0, int count = -1);
+  // The wire faults a host must survive, each on the replies to `match`:
+  static MountEmulatorFault ReplyText(std::string text, std::string match = "", int count = -1);
+  static MountEmulatorFault NoDigits(std::string match = "", int count = -1);  // "1TS" CR LF
+  static MountEmulatorFault Overflow(std::string match = "", int count = -1);  // "1TP99999999999" CR LF
+  static MountEmulatorFault Garbage(std::string match = "", int count = -1);   // a line of noise
+  static MountEmulatorFault LongLine(std::string match = "", int count = -1);  // 5000 bytes, then CR LF
+  // The "VE" reply's version is `text` (a controller whose version is no number).
+  static MountEmulatorFault VersionText(std::string text, int count = -1);
 };
 
 // One command as the emulator received it.
@@ -63,7 +75,8 @@ struct MountEmulatorCommand {
   std::chrono::steady_clock::time_point time;  // arrival, real monotonic time
   std::string text;                            // without CR LF
   int baud = 0;                                // the terminal's baud rate at arrival
-  bool heard = false;                          // false: wrong baud rate or silenced
+  bool eight_n_one = false;                    // the terminal was set to 8 data bits, no parity, 1 stop bit
+  bool heard = false;                          // false: wrong baud rate, not 8N1, or silenced
 };
 
 struct MountEmulatorOptions {
@@ -136,9 +149,12 @@ class MountEmulator final : public AxisCounterSource {
 
   void __Run();
   void __HandleLine(const std::string &line);
-  bool __TakeFault(MountEmulatorFault::Kind kind, const std::string &command, int channel, int *value);
+  bool __TakeFault(MountEmulatorFault::Kind kind, const std::string &command, int channel, int *value,
+                   std::string *text = nullptr);
+  std::string __ReplyBytes(const std::string &line, const MountEmulatorCore::Reply &reply, int64_t value);
   void __FlushReplies();
-  int __TerminalBaud() const;
+  // The terminal's baud rate (0 when unknown) and whether it is set to 8N1.
+  int __TerminalBaud(bool *eight_n_one) const;
   std::chrono::steady_clock::time_point __Now() const;
   void __CloseTerminal();
 

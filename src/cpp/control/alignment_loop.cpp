@@ -36,6 +36,13 @@ PointingErrors ErrorsOf(const zandel_sdk::MetaImage &near_result, const zandel_s
   return e;
 }
 
+// A log line as support reads it: the label directly followed by the value.
+QString LogLine(const char *label, const QString &value) { return QLatin1String(label) + value; }
+// A run's time in the log: local date and time to the millisecond.
+QString LogTime(int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
 zandel_sdk::MetaImagePtr OrDefault(zandel_sdk::MetaImagePtr p) {
   return p ? p : std::make_shared<zandel_sdk::MetaImage>();
 }
@@ -183,8 +190,8 @@ void AlignmentLoop::Stop() {
     counts.near_count = 0;
     counts.far_count = 0;
   }
-  qInfo() << " > Near count=" << counts.near_count;
-  qInfo() << " > Far count=" << counts.far_count;
+  qInfo().noquote() << LogLine(" > Near count=", QString::number(counts.near_count));
+  qInfo().noquote() << LogLine(" > Far count=", QString::number(counts.far_count));
 
   if (!counts.ok || counts.near_count > 0 || counts.far_count > 0) {
     AlignRunFinalSteps steps;
@@ -194,12 +201,12 @@ void AlignmentLoop::Stop() {
     steps.far_h = devices_.mount->CumulativeSteps(MOUNT_AXIS_FX);
     if (!devices_.recorder->CompleteRun(run->id, e, counts, steps))
       qCritical() << "AlignmentLoop::Stop error: the run's row could not be completed";
-    qInfo() << " > Start time=" << QDateTime::fromMSecsSinceEpoch(s);
-    qInfo() << " > End time=" << QDateTime::fromMSecsSinceEpoch(e);
-    qInfo() << " > Near vertical cumulative steps=" << steps.near_v;
-    qInfo() << " > Near horizontal cumulative steps=" << steps.near_h;
-    qInfo() << " > Far vertical cumulative steps=" << steps.far_v;
-    qInfo() << " > Far horizontal cumulative steps=" << steps.far_h;
+    qInfo().noquote() << LogLine(" > Start time=", LogTime(s));
+    qInfo().noquote() << LogLine(" > End time=", LogTime(e));
+    qInfo().noquote() << LogLine(" > Near vertical cumulative steps=", QString::number(steps.near_v));
+    qInfo().noquote() << LogLine(" > Near horizontal cumulative steps=", QString::number(steps.near_h));
+    qInfo().noquote() << LogLine(" > Far vertical cumulative steps=", QString::number(steps.far_v));
+    qInfo().noquote() << LogLine(" > Far horizontal cumulative steps=", QString::number(steps.far_h));
   } else if (!devices_.recorder->DeleteRun(run->id)) {
     qCritical() << "AlignmentLoop::Stop error: the empty run's row could not be deleted";
   }
@@ -318,7 +325,7 @@ AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &r
 
   CycleEnd waited;
   try {
-    waited = __WaitForFreshProfiles(run, camera_hz);
+    waited = __WaitForFreshProfiles(run, camera_hz, cycle_start);
   } catch (...) {
     report.wait_ms = clock.SteadyMs() - wait_start;
     throw;
@@ -348,8 +355,7 @@ AlignmentLoop::CycleEnd AlignmentLoop::__Cycle(Run &run, AlignmentCycleReport &r
     if (!report.move_succeeded) {
       // Moves already sent may still run: stop them, so later moves do not
       // pile up on moving axes and the counters keep their meaning.
-      for (int a = MOUNT_AXIS_NX; a <= MOUNT_AXIS_FY; ++a)
-        devices_.mount->StopAxis(static_cast<MountAxis>(a));
+      devices_.mount->StopAllAxes();
       throw MirrorMountTimeout("Failed to control mirror mount.");
     }
   }
@@ -373,13 +379,13 @@ void AlignmentLoop::__MarkMoveDone() {
   devices_.far_field->TakeProfileReady();
 }
 
-AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double camera_hz) {
+AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double camera_hz,
+                                                              double cycle_start_ms) {
   Clock &clock = *devices_.clock;
   AlignmentField *fields[2] = {devices_.near_field, devices_.far_field};
   const int average_count = std::max(fields[0]->AverageCount(), fields[1]->AverageCount());
   const double limit_ms = ProfileWaitLimitMs(camera_hz, average_count);
   const double recent_ms = RecentFrameWindowMs(camera_hz);
-  const double wait_start = clock.SteadyMs();
 
   bool ready[2] = {false, false};
   double last_frame[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -395,7 +401,8 @@ AlignmentLoop::CycleEnd AlignmentLoop::__WaitForFreshProfiles(Run &run, double c
     }
     if (ready[0] && ready[1]) return CycleEnd::COMPLETED;
 
-    if (now - wait_start > limit_ms) {
+    // The limit counts from the restart of the cycle timer, the pause included.
+    if (now - cycle_start_ms > limit_ms) {
       const bool connected[2] = {fields[0]->IsCameraConnected(), fields[1]->IsCameraConnected()};
       if (!connected[0] || !connected[1])
         throw CameraTimeout("Camera connection lost: " + FieldList(!connected[0], !connected[1]));

@@ -124,7 +124,7 @@ class AlignmentLoop : public QObject {
   void __RunThread(const std::shared_ptr<Run> &run);
   void __SetUp(Run &run);
   CycleEnd __Cycle(Run &run, AlignmentCycleReport &report);
-  CycleEnd __WaitForFreshProfiles(Run &run, double camera_hz);
+  CycleEnd __WaitForFreshProfiles(Run &run, double camera_hz, double cycle_start_ms);
   void __MarkMoveDone();
   void __RequestAveragingReset();
   void __ReportFailure(const std::exception &e, bool tell_user, AlignmentCycleReport &report);

@@ -1,7 +1,7 @@
 #pragma once
 // The mirror mount as an alignment run drives it. The application's adapter
 // forwards to MountController (IsConnected, InitCumulativeStepsNx ...,
-// GetNxCumulativeSteps ..., GetNxSign ..., SteppingAll, StopNx ...).
+// GetNxCumulativeSteps ..., GetNxSign ..., SteppingAll, StopAllAxes).
 #include "control_law.h"
 #include "device_type.h"
 
@@ -21,6 +21,8 @@ class AlignmentMount {
   // `timeout_ms`; false on a failed channel selection or a time-out.
   // Alignment thread.
   virtual bool SteppingAll(const AxisSteps &steps, int timeout_ms) = 0;
-  // Stops one axis. Alignment thread.
-  virtual bool StopAxis(MountAxis axis) = 0;
+  // Stops nx, ny, fx and fy, giving up on the rest once the mount does not
+  // answer (so a silent mount costs one reply limit, not four). Alignment
+  // thread.
+  virtual bool StopAllAxes() = 0;
 };

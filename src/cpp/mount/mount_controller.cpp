@@ -15,10 +15,12 @@ MountController::MountController(QObject *parent) : MountController(MountLinkTim
 MountController::MountController(MountLinkTimings timings, QObject *parent)
     : QObject(parent), serial_(timings), command_interval_(timings.command_interval_ms) {
   qDebug() << "MountController::MountController begin";
+  idle_watch_ = std::make_unique<MountIdleWatch>(timings.idle_check_ms, [this] { __CheckIdleHangUp(); });
   qDebug() << "MountController::MountController end";
 }
 
 MountController::~MountController() {
+  idle_watch_.reset();  // no look at the link from its thread while the controller goes
   bool was_connected = false;
   {
     std::lock_guard<std::mutex> lock(controller_lock_);
@@ -80,6 +82,18 @@ void MountController::__NoteLoss(Pending &pending) {
   pending.push_back(&MountController::connectedChanged);
 }
 
+void MountController::__CheckIdleHangUp() {
+  Pending pending;
+  {
+    std::unique_lock<std::mutex> lock(controller_lock_, std::try_to_lock);
+    // While an operation runs it notices a loss itself.
+    if (!lock.owns_lock() || !connected_) return;
+    serial_.CheckHangUp();
+    __NoteLoss(pending);
+  }
+  __Emit(pending);
+}
+
 AxisConfig MountController::__ConfigOf(const AxisRecord &r) {
   return AxisConfig{r.channel.load(), r.axis.load(), r.sign.load()};
 }
@@ -105,7 +119,7 @@ void MountController::RebuildAxisPairs() {
 // --- connection -----------------------------------------------------------
 
 bool MountController::Connect(std::string port_name) {
-  qDebug() << "MountController::Connect called" << QString::fromStdString(port_name);
+  qDebug().noquote() << "MountController::Connect called" << QString::fromStdString(port_name);
   return __Locked([&](Pending &pending) {
     if (connected_) return false;
     if (!serial_.Connect921600(port_name) && !serial_.Connect115200(port_name)) {
@@ -325,6 +339,23 @@ bool MountController::StopCurrentChannel() {
     for (AxisRecord &r : axes_)
       if (r.channel == current_channel_) r.jogging = false;
     return true;
+  });
+}
+
+bool MountController::StopAllAxes() {
+  return __Locked([&](Pending &pending) {
+    bool all = true;
+    for (int logical = kNx; logical <= kFy; ++logical) {
+      const AxisConfig c = __Config(logical);
+      if (!SelectChannel(c.channel) || !serial_.StopAxis(c.axis)) {
+        all = false;
+        if (!serial_.IsOpen() || serial_.IsSilent()) return false;
+        continue;
+      }
+      UpdateLimits(pending);
+      axes_[logical].jogging = false;
+    }
+    return all;
   });
 }
 

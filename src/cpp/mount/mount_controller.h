@@ -21,13 +21,16 @@
 //
 // Connection loss: when the link finds its port gone (hang-up, I/O error),
 // the controller becomes disconnected and emits portNameChanged and
-// connectedChanged.
+// connectedChanged. An idle link is looked at every idle_check_ms (a thread
+// of the controller's own), so a port that hangs up while nothing is sent is
+// noticed within that time; those signals then come from that thread.
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@
 #include "axis_config.h"
 #include "clock.h"
 #include "mount_axis_plan.h"
+#include "mount_idle_watch.h"
 #include "mount_link_timings.h"
 #include "mount_serial.h"
 
@@ -224,6 +228,12 @@ class MountController : public QObject {
   bool StopFx();
   bool StopFy();
   bool StopCurrentChannel();
+  // Controller lock: stops nx, ny, fx and fy in turn as StopNx ... do. When
+  // the controller does not answer, the stops after the first failed one are
+  // not tried (each would wait out the reply limit again), so the call ends
+  // within about one reply limit; a refused stop does not end the others.
+  // True when all four stopped.
+  bool StopAllAxes();
   // Controller lock: zero the axis's cumulative steps (announced before the
   // "<a>ZP" goes out) and the controller's counter.
   bool InitCumulativeStepsNx();
@@ -256,6 +266,8 @@ class MountController : public QObject {
   bool __Locked(Op &&op);
   void __Emit(const Pending &pending);
   void __NoteLoss(Pending &pending);
+  // The idle watch's look at the link (its thread; tries the controller lock).
+  void __CheckIdleHangUp();
   // The mapping of one record; the caller holds the config lock.
   static AxisConfig __ConfigOf(const AxisRecord &r);
   AxisConfig __Config(int logical) const;
@@ -303,6 +315,8 @@ class MountController : public QObject {
   std::atomic<int> command_interval_{50};
   QString port_name_;
   mutable std::mutex port_name_lock_;
+  // Last: started when everything above exists, stopped first in the destructor.
+  std::unique_ptr<MountIdleWatch> idle_watch_;
 };
 
 Q_DECLARE_METATYPE(AxisConfig)

@@ -3,11 +3,17 @@
 #include <climits>
 #include <cstdint>
 
+namespace {
+// The blanks that the C library's atoi skips before a number.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+}  // namespace
+
 bool ParseMountInteger(const std::string &text, int &value) {
   std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
   bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
     ++i;
   }
   if (i == text.size()) return false;

@@ -1,5 +1,6 @@
 #include "mount_serial.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -56,10 +57,8 @@ bool MountSerial::__Connect(const std::string &port_name, unsigned baud) {
   const bool opened = Open(port_name, baud);
   // A port lost during its own probe is just a failed attempt.
   lost_ = false;
-  if (!opened) {
-    port_name_.clear();
-    return false;
-  }
+  // A failed attempt leaves the link closed with its previous port name.
+  if (!opened) return false;
   port_name_ = port_name;
   return true;
 }
@@ -166,7 +165,7 @@ bool MountSerial::__WritePaced(const std::string &text) {
   PurgeRx();
   const std::string framed = text + kDelimiter;
   const std::size_t written = Write(framed);
-  qDebug() << "__SendCommand: sent" << Q(text) << ", size=" << static_cast<qulonglong>(written);
+  qDebug().noquote() << QStringLiteral("__SendCommand: sent %1, size=%2").arg(Q(text)).arg(written);
   if (written != framed.size()) return false;
   last_send_ = std::chrono::steady_clock::now();
   return true;
@@ -185,8 +184,11 @@ bool MountSerial::__Resync() {
     if (left.count() <= 0) return false;
     std::string line;
     if (ReadLine(line, static_cast<int>(left.count())) != ReadResult::kLine) return false;
-    int version = 0;
-    if (ParseMountReply(line, table_.Probe(), version)) {
+    // As at the probe, any complete line with the echo is the answer: the
+    // version text need not be a number.
+    const std::size_t eol = line.find(kDelimiter);
+    const std::size_t echo = line.find(table_.Probe());
+    if (eol != std::string::npos && echo != std::string::npos && echo < eol) {
       resync_needed_ = false;
       return true;
     }
@@ -373,9 +375,27 @@ void MountSerial::__CheckGone(const asio::error_code &ec, const char *where) {
     qWarning().noquote() << QStringLiteral("MountSerial::%1 error: %2").arg(where, Q(ec.message()));
     return;
   }
+  __MarkGone(where, Q(ec.message()));
+}
+
+void MountSerial::__MarkGone(const char *where, const QString &why) {
   qWarning().noquote() << QStringLiteral("MountSerial::%1 error: port %2 is gone (%3)")
-                              .arg(where, Q(port_name_), Q(ec.message()));
+                              .arg(QLatin1String(where), Q(port_name_), why);
   Close();
   port_name_.clear();
   lost_ = true;
+}
+
+bool MountSerial::CheckHangUp() {
+  std::unique_lock<std::mutex> lock(link_lock_, std::try_to_lock);
+  if (!lock.owns_lock() || !port_) return false;
+  pollfd p{port_->native_handle(), 0, 0};
+  if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+  __MarkGone("CheckHangUp", QStringLiteral("hung up while idle"));
+  return true;
+}
+
+bool MountSerial::IsSilent() const {
+  std::lock_guard<std::mutex> lock(link_lock_);
+  return resync_needed_;
 }

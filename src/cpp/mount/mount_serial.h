@@ -17,6 +17,7 @@
 // end of file, I/O error, device removed) closes the port at once and sets the
 // lost flag, so every later operation fails immediately; the owner collects
 // the flag with TakeLost().
+#include <QString>
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
@@ -36,7 +37,9 @@ class MountSerial {
   MountSerial &operator=(const MountSerial &) = delete;
 
   // Open `port_name` at 921600 (115200) baud, 8N1, and probe; on success the
-  // port stays open and its name is stored. Any thread; takes the link lock.
+  // port stays open and its name is stored. A failed attempt leaves the link
+  // closed (a port open before is closed by the attempt) and the previous
+  // port name as it was. Any thread; takes the link lock.
   bool Connect921600(const std::string &port_name);
   bool Connect115200(const std::string &port_name);
   // Close the port (if open) and clear the port name. Takes the link lock.
@@ -71,6 +74,14 @@ class MountSerial {
 
   // True once since the port was found gone; clears the flag. Atomic; no lock.
   bool TakeLost() { return lost_.exchange(false); }
+  // Looks at the open port without sending: a hang-up (the other side gone,
+  // an unplugged adapter) closes it and sets the lost flag. Does nothing
+  // while an operation holds the link lock (it notices a loss itself).
+  // True when the port was found gone. Any thread; tries the link lock.
+  bool CheckHangUp();
+  // True after a reply did not come in time, until the controller answers
+  // again (the check before the next send). Takes the link lock.
+  bool IsSilent() const;
 
  private:
   enum class ReadResult { kLine, kTimeout, kError };
@@ -89,6 +100,7 @@ class MountSerial {
   void PurgeRx();
   void PurgeTx();
   void __CheckGone(const asio::error_code &ec, const char *where);
+  void __MarkGone(const char *where, const QString &why);
 
   std::string port_name_;
   std::unique_ptr<asio::io_context> io_;

@@ -50,19 +50,7 @@ bool MountControllerPort::SteppingAll(const AxisSteps &steps, int timeout_ms) {
   return mount_.SteppingAll(steps.nx, steps.ny, steps.fx, steps.fy, timeout_ms);
 }
 
-bool MountControllerPort::StopAxis(MountAxis axis) {
-  switch (axis) {
-    case MOUNT_AXIS_NX:
-      return mount_.StopNx();
-    case MOUNT_AXIS_NY:
-      return mount_.StopNy();
-    case MOUNT_AXIS_FX:
-      return mount_.StopFx();
-    case MOUNT_AXIS_FY:
-      return mount_.StopFy();
-  }
-  return false;
-}
+bool MountControllerPort::StopAllAxes() { return mount_.StopAllAxes(); }
 
 void MountControllerPort::SetAxisMapping(MountAxis axis, const AxisConfig &m) {
   switch (axis) {

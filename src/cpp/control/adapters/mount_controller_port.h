@@ -18,7 +18,7 @@ class MountControllerPort : public AlignmentMount, public MountAxisMapper {
   int CumulativeSteps(MountAxis axis) const override;
   bool Sign(MountAxis axis) const override;
   bool SteppingAll(const AxisSteps &steps, int timeout_ms) override;
-  bool StopAxis(MountAxis axis) override;
+  bool StopAllAxes() override;
 
   // SetNxChannel, SetNxAxis, SetNxSign (or the ny, fx, fy twins), in this
   // order; each notifies only when its value changes.
