@@ -74,16 +74,20 @@ grpc::Status GuiTaskRunner::Run(std::function<void()> task, const GiveUp &give_u
 grpc::Status GuiTaskRunner::Wait(Clock &clock, double ms, const GiveUp &give_up) {
   const int64_t deadline = clock.SteadyNs() + static_cast<int64_t>(ms * 1e6);
   std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<grpc::Status> refusal;
+  // The caller's give-up test is cheap and takes none of this class's locks,
+  // so it is asked under the mutex, each time the clock looks at `wake`.
+  const auto wake = [&] {
+    if (stopping_) return true;
+    if (give_up) refusal = give_up();
+    return refusal.has_value();
+  };
   while (true) {
-    if (stopping_) return __Stopping();
-    lock.unlock();
-    std::optional<grpc::Status> refusal = give_up ? give_up() : std::nullopt;
-    lock.lock();
-    if (refusal) return *refusal;
+    if (wake()) return refusal ? *refusal : __Stopping();
     const int64_t now = clock.SteadyNs();
     if (now >= deadline) return grpc::Status::OK;
     const int64_t slice_end = std::min(deadline, now + static_cast<int64_t>(kSliceNs));
-    clock.WaitUntil(lock, cv_, slice_end, [this] { return stopping_; });
+    if (clock.WaitUntil(lock, cv_, slice_end, wake)) return refusal ? *refusal : __Stopping();
   }
 }
 

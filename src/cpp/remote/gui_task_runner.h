@@ -35,7 +35,8 @@ class GuiTaskRunner {
   grpc::Status Run(std::function<void()> task, const GiveUp &give_up);
 
   // Waits `ms` on `clock`: OK when the time ran out, else the reason it was
-  // cut short, as for Run. Worker thread.
+  // cut short, as for Run (the clock's own waits see a stop at once and the
+  // client's give-up within a slice of the clock's time). Worker thread.
   grpc::Status Wait(Clock &clock, double ms, const GiveUp &give_up);
 
   // Ends every wait at once and refuses every new one until Resume. GUI thread.

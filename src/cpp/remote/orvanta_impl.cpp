@@ -15,6 +15,10 @@ namespace {
 // A key is logged with at most this many characters, so a huge key cannot
 // flood the log; real keys are a few dozen characters.
 constexpr int kLoggedKeyLength = 256;
+// A longer key matches no row. It is refused as malformed: echoed in a
+// "key ... is not valid" message it would overflow the status metadata and
+// reach the client as RESOURCE_EXHAUSTED instead of NOT_FOUND.
+constexpr size_t kMaxKeyLength = 256;
 
 QString LoggedKey(const std::string &key) {
   QString text = QString::fromStdString(key);
@@ -36,6 +40,12 @@ remote::GiveUp CallerGivesUp(grpc::ServerContext *context) {
 void LogMissingView(const char *method, const std::string &key, const std::string &view) {
   const std::string message = "error: unable to find '" + view + "' in QML";
   qCritical() << method << LoggedKey(key) << message.c_str();
+}
+
+// A request that ended without its answer says why, once.
+grpc::Status GaveUp(const char *method, const std::string &key, const grpc::Status &status) {
+  qDebug() << method << LoggedKey(key) << ") given up:" << status.error_message().c_str();
+  return status;
 }
 
 grpc::Status InvalidKey() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "invalid key"); }
@@ -64,6 +74,7 @@ grpc::Status OrvantaImpl::Get(grpc::ServerContext *context, const zandel::v4::Ge
                               zandel::v4::GetResponse *response) {
   const std::string key = request->key();
   qDebug() << "gRPC Get(" << LoggedKey(key) << ") requested";
+  if (key.size() > kMaxKeyLength) return InvalidKey();
   const std::vector<std::string> parts = remote::SplitKey(key);
   if (!remote::IsWellFormed(parts)) return InvalidKey();
 
@@ -76,7 +87,7 @@ grpc::Status OrvantaImpl::Get(grpc::ServerContext *context, const zandel::v4::Ge
         if (!reading->missing_view.empty()) LogMissingView("gRPC Get", key, reading->missing_view);
       },
       CallerGivesUp(context));
-  if (!waited.ok()) return waited;
+  if (!waited.ok()) return GaveUp("gRPC Get(", key, waited);
   if (!reading->status.ok()) return reading->status;
 
   response->set_key(key);
@@ -95,6 +106,7 @@ grpc::Status OrvantaImpl::Set(grpc::ServerContext *context, const zandel::v4::Se
                               google::protobuf::Empty *) {
   const std::string key = request->key();
   qDebug() << "gRPC Set(" << LoggedKey(key) << ") requested";
+  if (key.size() > kMaxKeyLength) return InvalidKey();
   const std::vector<std::string> parts = remote::SplitKey(key);
   if (!remote::IsWellFormed(parts)) return InvalidKey();
 
@@ -107,17 +119,17 @@ grpc::Status OrvantaImpl::Set(grpc::ServerContext *context, const zandel::v4::Se
         if (!result->missing_view.empty()) LogMissingView("gRPC Set", key, result->missing_view);
       },
       gives_up);
-  if (!waited.ok()) return waited;
+  if (!waited.ok()) return GaveUp("gRPC Set(", key, waited);
   const remote::SetOutcome &outcome = result->outcome;
   if (!outcome.status.ok() || !outcome.follow_up) return outcome.status;
 
   // A handed-over action: its effect is read after the wait, in a task of
   // its own; the wait ends early when the client or the server gives up.
   const grpc::Status slept = runner_.Wait(*clock_, outcome.follow_up_ms, gives_up);
-  if (!slept.ok()) return slept;
+  if (!slept.ok()) return GaveUp("gRPC Set(", key, slept);
   auto followed = std::make_shared<grpc::Status>();
   const std::function<grpc::Status()> follow_up = outcome.follow_up;
   const grpc::Status second = runner_.Run([follow_up, followed] { *followed = follow_up(); }, gives_up);
-  if (!second.ok()) return second;
+  if (!second.ok()) return GaveUp("gRPC Set(", key, second);
   return *followed;
 }
