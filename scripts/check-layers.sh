@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keeps the library order: a file under src/cpp/ may include headers of its own
 # library and of the libraries before it in LAYERS, never of a later one. A
-# library is the deepest folder of LAYERS that holds the file. Prints every
-# offending include as "file:line: <library> includes <header> of <library>"
-# and exits 1 when there is one. Headers that are not under src/cpp/ (system,
-# Qt, generated into the build tree) are not checked.
+# library is the deepest folder of LAYERS that holds the file. Headers in an
+# impl/ folder are their library's own: no other library includes them. Prints
+# every offending include as "file:line: <library> includes <header> ..." and
+# exits 1 when there is one. Headers that are not under src/cpp/ (system, Qt,
+# generated into the build tree) are not checked.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 src="${1:-$root/src/cpp}"
@@ -84,6 +85,11 @@ BEGIN {
       if (target == "") continue
       tlib = library_of(target)
       if (tlib == lib) continue
+      if (target ~ /(^|\/)impl\//) {
+        printf "%s:%d: %s includes %s, which is private to %s\n", f, line_no, lib, target, tlib
+        bad = 1
+        continue
+      }
       if (rank_of(tlib) > rank_of(lib)) {
         printf "%s:%d: %s includes %s of %s, which comes later in the library order\n", f, line_no, lib, target, tlib
         bad = 1
