@@ -201,6 +201,18 @@ TEST(HistoryRules, FullCountsFreePagesAndTheDisk) {
   for (const auto &c : cases)
     EXPECT_EQ(zandel_sdk::IsStorageFull(c.pages, c.free_pages, c.limit, c.disk), c.full)
         << c.pages << " " << c.free_pages << " " << c.limit << " " << c.disk;
+
+  // The disk's reserve for a removal: the log's measured size, at least its
+  // checkpoint extent (1000 frames of 24 + 4096 bytes and the 32-byte
+  // header), plus 4 MiB; below it the file counts as full.
+  const uint64_t extent = 1000 * (24 + 4096) + 32;
+  EXPECT_EQ(zandel_sdk::DiskReserveBytes(0), extent + 4 * 1024 * 1024);
+  EXPECT_EQ(zandel_sdk::DiskReserveBytes(extent - 1), extent + 4 * 1024 * 1024);
+  EXPECT_EQ(zandel_sdk::DiskReserveBytes(10 * 1024 * 1024), 14 * 1024 * 1024);
+  const uint64_t reserve = zandel_sdk::DiskReserveBytes(0);
+  EXPECT_TRUE(zandel_sdk::IsStorageFull(100, 0, 1073741823, reserve - 1, reserve));
+  EXPECT_FALSE(zandel_sdk::IsStorageFull(100, 0, 1073741823, reserve, reserve));
+  EXPECT_TRUE(zandel_sdk::IsStorageFull(100, 0, 1073741823, 1000, 10));  // never below the 1 MiB floor
 }
 
 TEST(HistoryRules, RangesShareTimeWithEndsIncluded) {

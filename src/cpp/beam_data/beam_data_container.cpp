@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVariant>
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "beam_data_metatypes.h"
@@ -315,6 +317,20 @@ QString BeamDataContainer::TakeOpenFailureMessage() {
   return s.open_failure_message;
 }
 
+uint64_t BeamDataContainer::DiskAvailableBytes() {
+  std::error_code error;
+  const auto space = std::filesystem::space(QFile::encodeName(GetDatabaseFolder()).toStdString(), error);
+  if (error) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(space.available);
+}
+
+uint64_t BeamDataContainer::DiskReserveBytes() {
+  std::error_code error;
+  const auto wal =
+      std::filesystem::file_size(QFile::encodeName(GetDatabasePath() + "-wal").toStdString(), error);
+  return zandel_sdk::DiskReserveBytes(error ? 0 : static_cast<uint64_t>(wal));
+}
+
 uint64_t BeamDataContainer::InsertFailureEpisode() {
   Lock lock(DatabaseLock());
   return State().insert_failures.Episode();
@@ -514,6 +530,10 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
         // The open failed and said why once; nothing is tried on the file.
         ok = false;
         failure = QSqlError("", kNotOpenError, QSqlError::ConnectionError);
+      } else if (DiskAvailableBytes() < DiskReserveBytes()) {
+        ok = false;
+        failure = QSqlError("", kDiskReserveError, QSqlError::StatementError,
+                            QString::number(zandel_sdk::kSqliteFull));
       } else {
         QSqlQuery query(connection->database);
         const QString statement =

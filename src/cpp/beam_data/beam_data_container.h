@@ -130,6 +130,17 @@ class BeamDataContainer {
   // logs one line with the count of the episode.
   static bool Insert(std::shared_ptr<zandel_sdk::MetaImage> image, const QString &table, bool store,
                      QSqlError *error);
+  // Free bytes of the disk holding the file (the largest value when unknown),
+  // and the reserve kept free for a removal of old records (the
+  // write-ahead log's size measured on its file, at least its checkpoint
+  // extent, plus a margin). An Insert while less than the reserve is free
+  // stores nothing and fails with SQLite's code for a full disk (13), so the
+  // auto-removal runs while it still has room to succeed. Any thread.
+  static uint64_t DiskAvailableBytes();
+  static uint64_t DiskReserveBytes();
+  // The text of the error an Insert gives while the disk is below its reserve.
+  static constexpr const char *kDiskReserveError =
+      "the disk holding the database has less free space than a removal of old records needs";
   // The text of the error an Insert gives while the file is not open.
   static constexpr const char *kNotOpenError = "the database file is not open";
   // The number of the current (or last) episode of failed inserts: it grows

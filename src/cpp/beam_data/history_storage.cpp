@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QVariant>
 #include <algorithm>
 #include <limits>
@@ -88,6 +87,7 @@ void Merge(const HistoryRemoval &from, HistoryRemoval *into) {
   into->event_folders += from.event_folders;
   into->lock_holds += from.lock_holds;
   into->longest_lock_hold = std::max(into->longest_lock_hold, from.longest_lock_hold);
+  if (into->failure.isEmpty()) into->failure = from.failure;
 }
 }  // namespace
 
@@ -160,11 +160,8 @@ bool HistoryStorage::IsDatabaseFull() {
     free_pages = static_cast<uint64_t>(ReadNumber("PRAGMA freelist_count").value_or(0));
     limit = static_cast<uint64_t>(ReadNumber("PRAGMA max_page_count").value_or(0));
   }
-  const QStorageInfo disk(BeamDataContainer::GetDatabaseFolder());
-  const qint64 available = disk.isValid() ? disk.bytesAvailable() : -1;
-  const uint64_t disk_bytes =
-      available < 0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(available);
-  return zandel_sdk::IsStorageFull(pages, free_pages, limit, disk_bytes);
+  return zandel_sdk::IsStorageFull(pages, free_pages, limit, BeamDataContainer::DiskAvailableBytes(),
+                                   BeamDataContainer::DiskReserveBytes());
 }
 
 // ---------------------------------------------------------------- recorded times
@@ -209,18 +206,45 @@ void HistoryStorage::__RemoveRange(qint64 s, qint64 e, HistoryRemoval *report) {
         const std::optional<qlonglong> next = TimeAtOffset(table, from, e, chunk);
         if (next) to = std::min<qint64>(to, *next - 1);
       }
-      int64_t removed = 0;
-      BeamDataContainer::RemoveRows(BeamDataContainer::kNearTable, FromMs(from), FromMs(to), &removed);
-      report->near_rows += removed;
-      BeamDataContainer::RemoveRows(BeamDataContainer::kFarTable, FromMs(from), FromMs(to), &removed);
-      report->far_rows += removed;
-      BeamDataContainer::RemoveRows(kEventTables[0], FromMs(from), FromMs(to), &removed);
-      report->near_events += removed;
-      BeamDataContainer::RemoveRows(kEventTables[1], FromMs(from), FromMs(to), &removed);
-      report->far_events += removed;
+      // The four tables of one chunk go together or not at all; a chunk that
+      // fails (a full disk) ends the removal before the periods and runs.
+      DatabaseQueryGuard guard;
+      const bool begun = guard->exec("BEGIN IMMEDIATE");
+      guard->finish();
+      int64_t removed[4] = {0, 0, 0, 0};
+      const char *tables[4] = {BeamDataContainer::kNearTable, BeamDataContainer::kFarTable, kEventTables[0],
+                               kEventTables[1]};
+      bool chunk_ok = begun;
+      for (int i = 0; i < 4 && chunk_ok; ++i)
+        chunk_ok = BeamDataContainer::RemoveRows(tables[i], FromMs(from), FromMs(to), &removed[i]);
+      if (chunk_ok && !guard->exec("COMMIT")) chunk_ok = false;
+      if (!chunk_ok) {
+        report->failure = guard->lastError().text();
+        if (begun) guard->exec("ROLLBACK");
+        guard->finish();
+        break;
+      }
+      guard->finish();
+      report->near_rows += removed[0];
+      report->far_rows += removed[1];
+      report->near_events += removed[2];
+      report->far_events += removed[3];
     }
     if (to >= e) break;
     from = to + 1;
+  }
+  if (!report->failure.isEmpty()) {
+    // The periods and runs of the range stay with their rows not yet
+    // removed: a later removal reaches them again, and no row is left
+    // without its period.
+    qCritical().noquote()
+        << QString(
+               "HistoryStorage::RemoveHistory error: the rows of %1 to %2 could not be "
+               "removed (%3); the streaming periods and alignment runs of the range are kept")
+               .arg(s)
+               .arg(e)
+               .arg(report->failure);
+    return;
   }
 
   __BetweenChunks();
@@ -245,6 +269,16 @@ void HistoryStorage::__RemoveRange(qint64 s, qint64 e, HistoryRemoval *report) {
         qCritical() << "HistoryStorage::RemoveHistory error:" << tables[i] << q->lastError().text();
       q->finish();
     }
+  }
+
+  // Hands the freed pages back to the disk now: in WAL mode the file only
+  // shrinks at a checkpoint, and the check for room that follows a removal
+  // must see the space it made.
+  {
+    DatabaseQueryGuard guard;
+    if (!guard->exec("PRAGMA wal_checkpoint(PASSIVE)"))
+      qWarning() << "HistoryStorage::RemoveHistory error: checkpoint failed" << guard->lastError().text();
+    guard->finish();
   }
 
   // The folders are plain files: removed without the database lock.
@@ -380,6 +414,9 @@ InsertFailureOutcome HistoryStorage::HandleDatabaseInsertFailure(const QSqlError
       HistoryRemoval one;
       __RemoveRange(s, e, &one);
       Merge(one, &outcome.removal);
+      // A removal that failed (said once by the removal) is not followed by
+      // the next period's: it would fail the same way.
+      if (!one.failure.isEmpty()) break;
       full = IsDatabaseFull();
     }
     if (outcome.removal.done) {

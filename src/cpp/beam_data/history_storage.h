@@ -42,6 +42,9 @@ struct HistoryRemoval {
   int64_t align_runs = 0;
   int event_folders = 0;
   // Database-lock holds of the removal: how many, and the longest of them.
+  // Empty, or why the rows could not all be removed (a full disk): then the
+  // streaming periods, runs and folders of the range were kept.
+  QString failure;
   int lock_holds = 0;
   std::chrono::nanoseconds longest_lock_hold{0};
   // The lists read again after the removal (valid when `done`).

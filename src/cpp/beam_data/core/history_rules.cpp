@@ -1,5 +1,6 @@
 #include "history_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zandel_sdk {
@@ -23,9 +24,13 @@ std::optional<uint64_t> PagesForBytes(double bytes, int64_t page_size) {
   return static_cast<uint64_t>(pages);
 }
 
+uint64_t DiskReserveBytes(uint64_t wal_file_bytes) {
+  return std::max(wal_file_bytes, kWalCheckpointBytes) + kRemovalMarginBytes;
+}
+
 bool IsStorageFull(uint64_t page_count, uint64_t freelist_count, uint64_t max_page_count,
-                   uint64_t disk_available_bytes) {
-  if (disk_available_bytes < kFullMarginDiskBytes) return true;
+                   uint64_t disk_available_bytes, uint64_t disk_reserve_bytes) {
+  if (disk_available_bytes < std::max(disk_reserve_bytes, kFullMarginDiskBytes)) return true;
   if (max_page_count == 0) return false;
   const uint64_t used = freelist_count < page_count ? page_count - freelist_count : 0;
   if (used >= max_page_count) return true;
