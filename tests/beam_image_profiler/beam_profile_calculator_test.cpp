@@ -77,6 +77,9 @@ TEST(ImageSums, SpanSumsEqualDirectSums) {
   for (const cv::Mat &img : {sparse, dense}) {
     const LitPixels lit(img);
     EXPECT_EQ(lit.Available(), &img == &sparse);
+    if (lit.Available()) {
+      EXPECT_EQ(lit.Histogram(), ComputeHistogram(img));
+    }
     const int first_row = -5;  // rows and spans reach past the image on every side
     std::vector<RowSpan> spans;
     for (int r = first_row; r < img.rows + 7; ++r)

@@ -35,11 +35,14 @@ bool BeamFrameProcessor::Process(MetaImage &result, const ProfilingSettings &s) 
   d[INDEX_TARGET_POSITION_X] = img.cols * 0.5 + s.ipX;
   d[INDEX_TARGET_POSITION_Y] = img.rows - s.ipY - img.rows * 0.5;
   level_ = noise_reduction_.Apply(result.image, s.noise);
-  // One histogram of the filtered frame serves detection, the peak and every
-  // power figure.
-  const Histogram256 hist = ComputeHistogram(result.image);
+  // One pass over the filtered frame lists its lit pixels, from which every
+  // window's sums are taken; their histogram (or, for a frame too bright to
+  // list, one pass of its own) serves detection, the peak and every power
+  // figure.
+  const LitPixels lit(result.image);
+  const Histogram256 hist = lit.Available() ? lit.Histogram() : ComputeHistogram(result.image);
   const bool present = HighestValue(hist) >= level_;
-  result.beamFound = present && calculator_.Profile(result, s.firstOrderMomentOnly, hist);
+  result.beamFound = present && calculator_.Profile(result, s.firstOrderMomentOnly, hist, &lit);
   ToCentredFrame(result, result.beamFound, s.ipX, s.ipY);
   return result.beamFound;
 }

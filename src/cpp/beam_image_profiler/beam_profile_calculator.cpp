@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "impl/rotated_window.h"
 
@@ -222,18 +223,24 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, int f
   return Profile(result, position_only, ComputeHistogram(result.image));
 }
 
-bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const Histogram256 &hist) {
+bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const Histogram256 &hist,
+                                    const LitPixels *lit) {
   const cv::Mat &frame = result.image;
   if (frame.type() != CV_8UC1 || frame.empty()) return false;
   std::vector<double> &data = result.data;
   if (data.size() != static_cast<size_t>(kDataCount)) data.resize(kDataCount, 0.0);
   data[INDEX_PEAK] = HighestValue(hist) / 255.0;
+  std::unique_ptr<LitPixels> own_lit;
+  if (!lit) {
+    own_lit = std::make_unique<LitPixels>(frame);
+    lit = own_lit.get();
+  }
   if (position_only) {
-    __WritePositionOnly(frame, data);
+    __WritePositionOnly(frame, *lit, data);
     return true;
   }
   WindowLoop loop;
-  if (!__MeasureInWindows(frame, loop)) return false;
+  if (!__MeasureInWindows(frame, *lit, loop)) return false;
   last_iterations_ = static_cast<int>(loop.iterations.size());
   const cv::Point2d c = __CentroidInFrame(loop);
   __WriteShape(loop, c, data);
@@ -244,8 +251,14 @@ bool BeamProfileCalculator::Profile(MetaImage &result, bool position_only, const
 }
 
 // Centroid of the whole frame, and the errors from it.
-void BeamProfileCalculator::__WritePositionOnly(const cv::Mat &frame, std::vector<double> &data) {
-  const cv::Point2d c = Centroid(frame);
+void BeamProfileCalculator::__WritePositionOnly(const cv::Mat &frame, const LitPixels &lit,
+                                                std::vector<double> &data) {
+  const MomentSums s = ComputeSpanMomentSums(
+      frame, 0, std::vector<RowSpan>(static_cast<size_t>(frame.rows), {0, frame.cols}), &lit);
+  // An all-dark frame gives (-1, -1); detection keeps it from coming here.
+  const cv::Point2d c = s.s == 0 ? cv::Point2d(-1, -1)
+                                 : cv::Point2d(static_cast<double>(s.sx) / static_cast<double>(s.s),
+                                               static_cast<double>(s.sy) / static_cast<double>(s.s));
   data[INDEX_CENTROID_X] = c.x;
   data[INDEX_CENTROID_Y] = c.y;
   data[INDEX_ERROR_X] = data[INDEX_TARGET_POSITION_X] - c.x;
@@ -257,11 +270,11 @@ void BeamProfileCalculator::__WritePositionOnly(const cv::Mat &frame, std::vecto
 // collapses or the cap is reached. Every window's moments come from the
 // frame's own pixels inside it, so no iteration measures a resampling.
 // False when no beam can be profiled.
-bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, WindowLoop &loop) const {
+bool BeamProfileCalculator::__MeasureInWindows(const cv::Mat &frame, const LitPixels &lit,
+                                               WindowLoop &loop) const {
   std::vector<WindowLoop::Iteration> &its = loop.iterations;
   its.reserve(static_cast<size_t>(max_iterations_));
   IntegrationWindow window = IntegrationWindow::WholeFrame(frame.cols, frame.rows);
-  const LitPixels lit(frame);  // every window visits only the frame's light
   BeamWidths previous;
   for (int j = 0; j < max_iterations_; ++j) {
     CentralMoments m;

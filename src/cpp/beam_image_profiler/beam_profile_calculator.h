@@ -41,8 +41,10 @@ class BeamProfileCalculator {
   // coordinates). Returns false when no beam could be profiled; then only
   // INDEX_PEAK has been written. Format 0 (8-bit) only.
   bool Profile(MetaImage &result, bool position_only, int format = 0);
-  // The same with the frame's histogram already taken.
-  bool Profile(MetaImage &result, bool position_only, const Histogram256 &hist);
+  // The same with the frame's histogram already taken, and its lit pixels
+  // when listed (null: the calculator lists them itself).
+  bool Profile(MetaImage &result, bool position_only, const Histogram256 &hist,
+               const LitPixels *lit = nullptr);
 
   // `max_iterations` caps the window loop (the system uses kMaxIterations;
   // tests lower it to reach the cap with ordinary beams).
@@ -80,8 +82,8 @@ class BeamProfileCalculator {
 
  private:
   struct WindowLoop;
-  static void __WritePositionOnly(const cv::Mat &frame, std::vector<double> &data);
-  bool __MeasureInWindows(const cv::Mat &frame, WindowLoop &loop) const;
+  static void __WritePositionOnly(const cv::Mat &frame, const LitPixels &lit, std::vector<double> &data);
+  bool __MeasureInWindows(const cv::Mat &frame, const LitPixels &lit, WindowLoop &loop) const;
   static cv::Point2d __CentroidInFrame(const WindowLoop &loop);
   static void __WriteShape(const WindowLoop &loop, const cv::Point2d &c, std::vector<double> &data);
   static void __WriteProfiles(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result);

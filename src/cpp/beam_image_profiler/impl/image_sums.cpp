@@ -57,6 +57,7 @@ MomentSums ComputeMomentSums(const cv::Mat &img8) {
 
 LitPixels::LitPixels(const cv::Mat &img8) {
   CV_Assert(img8.type() == CV_8UC1);
+  pixels_ = static_cast<int64_t>(img8.total());
   const size_t limit = static_cast<size_t>(kMaxLitShare * static_cast<double>(img8.total()));
   row_start_.reserve(static_cast<size_t>(img8.rows) + 1);
   row_start_.push_back(0);
@@ -83,7 +84,11 @@ LitPixels::LitPixels(const cv::Mat &img8) {
         cols_.push_back(c);
         values_.push_back(p[c]);
       }
-    if (cols_.size() > limit) {  // too much light for a list to pay
+    // Too much light for a list to pay: more than the share in all, or a
+    // first stretch of rows more than half lit (a bright frame is seen early).
+    const bool dense_start =
+        r + 1 == kStripeRows && cols_.size() * 2 > static_cast<size_t>(kStripeRows) * cols;
+    if (cols_.size() > limit || dense_start) {
       cols_ = {};
       values_ = {};
       row_start_ = {};
@@ -92,6 +97,13 @@ LitPixels::LitPixels(const cv::Mat &img8) {
     row_start_.push_back(cols_.size());
   }
   available_ = true;
+}
+
+Histogram256 LitPixels::Histogram() const {
+  Histogram256 h{};
+  for (const uint8_t v : values_) ++h[v];
+  h[0] = pixels_ - static_cast<int64_t>(values_.size());
+  return h;
 }
 
 namespace {

@@ -23,6 +23,8 @@ struct MomentSums {
 
 MomentSums ComputeMomentSums(const cv::Mat &img8);
 
+using Histogram256 = std::array<int64_t, 256>;
+
 // Columns [begin, end) of one row.
 struct RowSpan {
   int begin = 0;
@@ -40,6 +42,8 @@ class LitPixels {
 
   explicit LitPixels(const cv::Mat &img8);
   bool Available() const { return available_; }
+  // The image's histogram, counted from the list (available only).
+  Histogram256 Histogram() const;
   // Row r's lit pixels are [RowBegin(r), RowEnd(r)) of Columns() and Values().
   size_t RowBegin(int r) const { return row_start_[static_cast<size_t>(r)]; }
   size_t RowEnd(int r) const { return row_start_[static_cast<size_t>(r) + 1]; }
@@ -48,6 +52,7 @@ class LitPixels {
 
  private:
   bool available_ = false;
+  int64_t pixels_ = 0;  // of the whole image
   std::vector<int32_t> cols_;
   std::vector<uint8_t> values_;
   std::vector<size_t> row_start_;  // rows + 1 offsets
@@ -59,8 +64,6 @@ class LitPixels {
 // available) only over their lit pixels.
 MomentSums ComputeSpanMomentSums(const cv::Mat &img8, int first_row, const std::vector<RowSpan> &spans,
                                  const LitPixels *lit = nullptr);
-
-using Histogram256 = std::array<int64_t, 256>;
 
 Histogram256 ComputeHistogram(const cv::Mat &img8);
 
