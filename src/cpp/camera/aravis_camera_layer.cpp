@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "control_watch.h"
+#include "frame_id_carry.h"
 #include "gobject_handle.h"
 
 namespace zandel_sdk {
@@ -324,29 +325,6 @@ CameraLayerImageStatus StatusOf(ArvBufferStatus status) {
       return CameraLayerImageStatus::UNKNOWN;
   }
 }
-
-// Carries a GigE Vision 1.x frame counter (1 to 65535, 0 never used) on past
-// its wrap, so ids count up through a stream; 64-bit counters pass as they
-// are. A buffer without its id (0) keeps 0. Acquisition thread only.
-class FrameIdCarry {
- public:
-  void Reset() { last_raw_ = carried_ = 0; }
-  uint64_t Carry(uint64_t raw) {
-    if (raw == 0) return 0;
-    if (carried_ == 0 || raw > kWrap || last_raw_ > kWrap) {
-      carried_ = raw;
-    } else {
-      carried_ += raw > last_raw_ ? raw - last_raw_ : raw + kWrap - last_raw_;
-    }
-    last_raw_ = raw;
-    return carried_;
-  }
-
- private:
-  static constexpr uint64_t kWrap = 65535;
-  uint64_t last_raw_ = 0;
-  uint64_t carried_ = 0;
-};
 
 // One popped buffer with what it says of itself; the exposure and gain are
 // those in force when it was handed out.
