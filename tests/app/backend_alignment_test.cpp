@@ -67,7 +67,8 @@ TEST(BackendAlignmentTest, AShortRunOnTheBenchRecordsItsRow) {
   EXPECT_EQ(aligning.count(), 2);
   EXPECT_GT(backend.GetMeanHz(), 0.0);
   RawDatabase raw;
-  const auto rows = raw.Rows("SELECT start_time, end_time, near_count, far_count FROM align_information");
+  const auto rows =
+      raw.IntegerRows("SELECT start_time, end_time, near_count, far_count FROM align_information");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_GT(rows[0][1], rows[0][0]);
   const std::string range =

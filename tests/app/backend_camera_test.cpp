@@ -292,7 +292,7 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   EXPECT_FALSE(backend.GetCamera(0)->isStreaming());
   EXPECT_GE(lists.count(), 1);
   const auto rows =
-      raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id");
+      raw.IntegerRows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id");
   ASSERT_EQ(rows.size(), 2u);
   const auto &period = rows[1];
   EXPECT_GT(period[1], period[0]);
@@ -308,8 +308,9 @@ TEST(BackendCameraTest, StreamingPeriodsAreRecordedWithTheirCounts) {
   Pump(30);
   backend.StopCameraStreaming();
   backend.DisconnectCamera(1);
-  EXPECT_EQ(raw.Rows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id"),
-            rows);
+  EXPECT_EQ(
+      raw.IntegerRows("SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id"),
+      rows);
 }
 
 TEST(BackendCameraTest, AStartWhileBothCamerasStreamKeepsTheOpenPeriod) {

@@ -70,7 +70,7 @@ TEST(TerminationTest, ASignalDuringStreamingClosesThePeriodAtItsLastRowWithItsCo
 
     app_test::RawDatabase db;
     ASSERT_EQ(db.Integer("SELECT COUNT(*) FROM streaming_time"), periods_before + 1);
-    const auto period = db.Rows(
+    const auto period = db.IntegerRows(
         "SELECT start_time, end_time, near_count, far_count FROM streaming_time ORDER BY id DESC LIMIT 1");
     ASSERT_EQ(period.size(), 1u);
     const int64_t start = period[0][0], end = period[0][1];

@@ -33,53 +33,6 @@ std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time, double base) {
   return image;
 }
 
-RawDatabase::RawDatabase(const std::string &path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-}
-
-RawDatabase::~RawDatabase() {
-  if (db_) sqlite3_close(db_);
-}
-
-std::vector<std::vector<double>> RawDatabase::Rows(const std::string &sql) const {
-  std::vector<std::vector<double>> rows;
-  sqlite3_stmt *stmt = nullptr;
-  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return rows;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::vector<double> row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-      row.push_back(sqlite3_column_type(stmt, c) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
-                                                                : sqlite3_column_double(stmt, c));
-    rows.push_back(row);
-  }
-  sqlite3_finalize(stmt);
-  return rows;
-}
-
-std::vector<std::string> RawDatabase::Texts(const std::string &sql) const {
-  std::vector<std::string> out;
-  sqlite3_stmt *stmt = nullptr;
-  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return out;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const unsigned char *t = sqlite3_column_text(stmt, 0);
-    out.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
-  }
-  sqlite3_finalize(stmt);
-  return out;
-}
-
-int64_t RawDatabase::Integer(const std::string &sql) const {
-  sqlite3_stmt *stmt = nullptr;
-  int64_t value = -1;
-  if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return value;
-  if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
-  sqlite3_finalize(stmt);
-  return value;
-}
-
 void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *stdev) {
   *mean = 0;
   *stdev = 0;

@@ -3,8 +3,6 @@
 // application-data folder inside the test's own HOME, profiles with known
 // values, a settable clock, and an independent reader of the file (SQLite's C
 // interface, not the Qt code under test).
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "beam_data_model.h"
 #include "clock.h"
 #include "meta_image.h"
+#include "raw_database.h"
 
 namespace beam_data_test {
 
@@ -42,23 +41,8 @@ class ModelClock {
   SimulatedClock clock_;
 };
 
-// Read-only view of the file through SQLite's own interface.
-class RawDatabase {
- public:
-  explicit RawDatabase(const std::string &path);
-  ~RawDatabase();
-  RawDatabase(const RawDatabase &) = delete;
-  RawDatabase &operator=(const RawDatabase &) = delete;
-  bool ok() const { return db_ != nullptr; }
-  // Rows of a statement, every column as a double (NULL as NaN).
-  std::vector<std::vector<double>> Rows(const std::string &sql) const;
-  // First column of every row as text.
-  std::vector<std::string> Texts(const std::string &sql) const;
-  int64_t Integer(const std::string &sql) const;
-
- private:
-  sqlite3 *db_ = nullptr;
-};
+using orvanta_test::LocalText;
+using orvanta_test::RawDatabase;
 
 // Population mean and deviation of a list (the direct computation).
 void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *stdev);

@@ -74,17 +74,6 @@ int64_t Count(const std::string &path, const std::string &where_sql) {
   return raw.Integer(where_sql);
 }
 
-// Local time as "yyyyMMddhhmmsszzz" through the C library (not Qt).
-std::string LocalText(int64_t ms) {
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return buffer;
-}
-
 std::vector<std::string> Std(const QStringList &list) {
   std::vector<std::string> out;
   for (const QString &s : list) out.push_back(s.toStdString());

@@ -80,52 +80,12 @@ int Occurrences(const std::string &text, const std::string &needle) {
 
 std::string DatabasePath() { return AppDataDir() + "/ZANDEL_Orvanta_4_0.ovt"; }
 
-RawDatabase::RawDatabase(const std::string &path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-}
-
-RawDatabase::~RawDatabase() {
-  if (db_) sqlite3_close(db_);
-}
-
-std::vector<std::vector<int64_t>> RawDatabase::Rows(const std::string &sql) const {
-  std::vector<std::vector<int64_t>> rows;
-  if (!db_) return rows;
-  sqlite3_stmt *stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return rows;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::vector<int64_t> row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) row.push_back(sqlite3_column_int64(stmt, c));
-    rows.push_back(row);
-  }
-  sqlite3_finalize(stmt);
-  return rows;
-}
-
-int64_t RawDatabase::Integer(const std::string &sql) const {
-  const auto rows = Rows(sql);
-  return rows.empty() || rows[0].empty() ? -1 : rows[0][0];
-}
-
 std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time) {
   auto image = std::make_shared<zandel_sdk::MetaImage>();
   image->time = time;
   image->data.resize(zandel_sdk::kDataCount);
   for (size_t i = 0; i < image->data.size(); ++i) image->data[i] = 1.0 + static_cast<double>(i);
   return image;
-}
-
-std::string LocalText(int64_t ms) {
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return buffer;
 }
 
 }  // namespace app_test

@@ -4,8 +4,6 @@
 // 10 ms pacing and short reply limits, and a camera-management clock whose
 // pauses pass in simulated time. Also an independent reader of the database
 // file (SQLite's C interface) and event pumping helpers.
-#include <sqlite3.h>
-
 #include <QSignalSpy>
 #include <QString>
 #include <chrono>
@@ -17,6 +15,7 @@
 
 #include "backend.h"
 #include "meta_image.h"
+#include "raw_database.h"
 #include "recording_clock.h"
 
 namespace app_test {
@@ -47,24 +46,16 @@ int Occurrences(const std::string &text, const std::string &needle);
 // The database file of the application in this test's HOME.
 std::string DatabasePath();
 
-// Read-only view of a SQLite file through SQLite's own interface.
-class RawDatabase {
+// The reader of tests/common/raw_database.h, on the application's database
+// file by default.
+class RawDatabase : public orvanta_test::RawDatabase {
  public:
-  explicit RawDatabase(const std::string &path = DatabasePath());
-  ~RawDatabase();
-  RawDatabase(const RawDatabase &) = delete;
-  RawDatabase &operator=(const RawDatabase &) = delete;
-  int64_t Integer(const std::string &sql) const;
-  std::vector<std::vector<int64_t>> Rows(const std::string &sql) const;
-
- private:
-  sqlite3 *db_ = nullptr;
+  explicit RawDatabase(const std::string &path = DatabasePath()) : orvanta_test::RawDatabase(path) {}
 };
 
 // A profile at `time` with values 1..27.
 std::shared_ptr<zandel_sdk::MetaImage> MakeProfile(int64_t time);
 
-// Local time "yyyyMMddhhmmsszzz" through the C library.
-std::string LocalText(int64_t ms);
+using orvanta_test::LocalText;
 
 }  // namespace app_test
