@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include "app_test_support.h"
 #include "backend.h"
 #include "backend_bench.h"
 #include "beam_data_container.h"
+#include "beam_data_model.h"
 #include "beam_image_profiler.h"
 
 using namespace app_test;
@@ -245,4 +249,88 @@ TEST(BackendHistoryTest, RemovalTakesOnlyNumberedEventFoldersInsideTheRange) {
   EXPECT_TRUE(fs::exists(near_root / "notes" / "00.png"));
   EXPECT_TRUE(fs::exists(near_root / (inside + "x") / "00.png"));
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 0);
+}
+
+// A range without an end, or whose start is not before its end: the load's
+// job still sets both models to the custom range (they keep their rows, as
+// for any empty window) and ends "Done" with success; a warning says why.
+TEST(BackendHistoryTest, ViewingAnEmptyRangeLoadsNothingAndEndsDone) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  backend.SwitchAppToAutoAlignHistoryViewer();
+  AddRows("near", kBase + 1000, kBase + 9000, 1000);
+  AddRows("far", kBase + 1000, kBase + 4000, 1000);
+  auto *near = BeamDataContainer::GetDataModel("near");
+  auto *far = BeamDataContainer::GetDataModel("far");
+  backend.SetHistoryViewTimeRange(Ms(kBase), Ms(kBase + 10000));
+  QSignalSpy end(&backend, &Backend::endBusyWork);
+  backend.ViewHistory();
+  ASSERT_TRUE(PumpUntil([&] { return end.count() == 1; }));
+  ASSERT_EQ(near->GetCount(), 9);
+  ASSERT_EQ(far->GetCount(), 4);
+
+  struct Case {
+    const char *name;
+    QDateTime start, end;
+  };
+  const Case cases[] = {
+      {"start equals end", Ms(kBase + 5000), Ms(kBase + 5000)},
+      {"start after end", Ms(kBase + 8000), Ms(kBase + 2000)},
+      {"no end", Ms(kBase + 2000), QDateTime()},
+  };
+  int warnings = 0;
+  for (const Case &c : cases) {
+    backend.SetHistoryViewTimeRange(c.start, c.end);
+    backend.WaitForBusyWork();
+    QSignalSpy start(&backend, &Backend::startBusyWork);
+    QSignalSpy done(&backend, &Backend::endBusyWork);
+    near->SetTimeRange(zandel_sdk::BeamDataModel::TIMERANGE_ALL);  // not yet the custom range
+    backend.ViewHistory();
+    ASSERT_TRUE(PumpUntil([&] { return done.count() == 1; })) << c.name;
+    EXPECT_TRUE(done.first().at(0).toBool()) << c.name;
+    EXPECT_EQ(done.first().at(1).toString(), "Done") << c.name;
+    EXPECT_EQ(start.count(), 1) << c.name;
+    EXPECT_EQ(near->GetTimeRange(), zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM) << c.name;
+    EXPECT_EQ(far->GetTimeRange(), zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM) << c.name;
+    EXPECT_EQ(far->GetCount(), 4) << c.name << ": nothing reloaded";
+    EXPECT_EQ(Occurrences(LogText(), "Backend::ViewHistory warning: the history-view range"), ++warnings)
+        << c.name;
+  }
+}
+
+// The recount after a removal is made at once on the calling thread: a
+// removal that lands while the history load's job runs does not wait for it.
+TEST(BackendHistoryTest, ARemovalDuringAHistoryLoadRecountsWithoutWaitingForTheLoad) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  backend.SwitchAppToAutoAlignHistoryViewer();
+  AddPeriod(kBase, kBase + 10000);
+  AddPeriod(kBase + 20000, 0);
+  AddRows("near", kBase + 1000, kBase + 9000, 1000);
+  AddRows("near", kBase + 21000, kBase + 23000, 1000);
+  backend.ReloadStreamingHistoryList();
+  backend.SetHistoryViewTimeRange(Ms(kBase), Ms(kBase + 50000));
+  backend.WaitForBusyWork();
+  Pump(20);
+  ASSERT_EQ(backend.GetHistoryViewNearDataCount(), 12);
+
+  // The load's job is held at its end until the removal has been made.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> held{false};
+  QObject::connect(
+      &backend, &Backend::endBusyWork, &backend,
+      [&] {
+        if (held.exchange(true)) return;
+        released.wait();
+      },
+      Qt::DirectConnection);
+  Watchdog dog("a removal while the history load runs");
+  backend.ViewHistory();
+  while (!held.load()) std::this_thread::yield();
+  backend.RemoveHistoryByStreamingIndex(0);  // on this (the GUI) thread, the job still running
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 3) << "recounted before the job ended";
+  release.set_value();
+  backend.WaitForBusyWork();
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM near"), 3);
 }

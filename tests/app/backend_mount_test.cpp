@@ -76,6 +76,33 @@ TEST(BackendMountTest, ExplicitPortConnectsRemembersAndInitialises) {
   EXPECT_EQ(backend.GetCurrentIndexOfComPortNames(), 0);
 }
 
+TEST(BackendMountTest, AConnectionWhoseAmplitudeFailsStaysConnectedAndTellsTheUser) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  backend.SetDeviceType(3);
+  bench::MountEmulator &emulator = *backend.GetMountEmulator();
+  emulator.ClearTrace();
+  // The first channel selection of the amplitude setting is refused.
+  emulator.AddFault(bench::MountEmulatorFault::ErrorCode(2, "CC1", 1));
+  QSignalSpy errors(&backend, &Backend::errorMessageInvoked);
+  EXPECT_FALSE(backend.ConnectMount(Path(emulator)));
+  EXPECT_TRUE(backend.GetMount()->IsConnected()) << "the mount stays connected";
+  ASSERT_EQ(errors.count(), 1);
+  EXPECT_EQ(
+      errors.first().at(0).toString(),
+      "The mirror mount connection was successful, but failed to initialize configurations. Please unplug "
+      "and plug the mount, then reconnect the mount in the program.");
+  EXPECT_FALSE(errors.first().at(1).toBool());
+  EXPECT_FALSE(errors.first().at(2).toBool());
+  EXPECT_EQ(Commands(emulator, "SU"), 0) << "no amplitude went out after the refused selection";
+  EXPECT_EQ(Commands(emulator, "PH"), 0) << "no limit check after a failed initialisation";
+  EXPECT_EQ(Conf().value("lastConnectedCom").toInt(), ParseLongestDigitRun(Path(emulator)));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Target amplitude for mirror-mount: 50\n"), std::string::npos);
+  EXPECT_NE(log.find("Failed to initialize mirror mount. Reconnect the mirror mount and try again."),
+            std::string::npos);
+  EXPECT_EQ(log.find("Failed to connect mirror mount."), std::string::npos);
+}
+
 TEST(BackendMountTest, AnExplicitPortThatDoesNotAnswerTriesNoOther) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   auto silent = StartEmulator({});

@@ -255,3 +255,23 @@ TEST(BackendStartUpTest, JobsStartedFromTwoThreadsRunOneAfterTheOther) {
   ASSERT_TRUE(PumpUntil([&] { return running.count() >= 20; }));
   EXPECT_EQ(running.count() % 2, 0);
 }
+
+TEST(BackendStartUpTest, ModelTimeRangeIndexTakesTheCustomRange) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  QSignalSpy end(&backend, &Backend::endBusyWork);
+  QSignalSpy changed(&backend, &Backend::modelTimeRangeIndexChanged);
+  backend.SetModelTimeRangeIndex(zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM);  // 10
+  ASSERT_TRUE(PumpUntil([&] { return end.count() == 1; }));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.first().at(0).toInt(), 10);
+  EXPECT_EQ(backend.GetModelTimeRangeIndex(), 10);
+  EXPECT_EQ(BeamDataContainer::GetDataModel("near")->GetTimeRange(),
+            zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM);
+  EXPECT_EQ(BeamDataContainer::GetDataModel("far")->GetTimeRange(),
+            zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM);
+  backend.SetModelTimeRangeIndex(11);  // beyond the enum
+  Pump(20);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(backend.GetModelTimeRangeIndex(), 10);
+}

@@ -24,11 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "app_identity.h"
 #include "app_test_support.h"
 #include "beam_data_container.h"
 #include "log_emitter.h"
 #include "logger.h"
 #include "loopback_port.h"
+#include "mount_controller.h"
 
 using app_test::ReadFile;
 using app_test::Watchdog;
@@ -61,7 +63,10 @@ TEST(BackendTest, ConstructionSetsIdentityLogAndContextObjects) {
   EXPECT_EQ(QCoreApplication::applicationVersion(), "4.2.0");
   EXPECT_EQ(backend.property("appVersion").toString(), "4.2.0");
   EXPECT_EQ(backend.GetSettingsFilePath(), ConfPath());
-  EXPECT_TRUE(QString(ORVANTA_UPDATE_HOST).endsWith(".invalid") || !QString(ORVANTA_UPDATE_HOST).isEmpty());
+  // The update host the application asks is the build's setting (through the
+  // generated version header, against the test's own definition), not empty.
+  EXPECT_STREQ(app_identity::kUpdateHost, ORVANTA_UPDATE_HOST);
+  EXPECT_STRNE(app_identity::kUpdateHost, "");
 
   ASSERT_NE(zandel_sdk::Logger::GetEmitter(), nullptr);
   EXPECT_EQ(zandel_sdk::Logger::GetEmitter()->GetSaveDir().toStdString(), app_test::AppDataDir() + "/logs");
@@ -499,4 +504,41 @@ TEST(BackendTest, DestructionStopsTheServerBeforeTheStreams) {
   const std::vector<std::string> expected = {"server stopped", "stream stopped FarRes",
                                              "stream stopped NearRes"};
   EXPECT_EQ(order, expected);
+}
+
+TEST(BackendTest, ExitWithAWindowThatBindsTheCamerasAndProfilers) {
+  std::vector<std::string> order;
+  {
+    Backend backend(g_argc, g_argv);
+    backend.GetEngine().loadData(
+        "import QtQuick 2.14\n"
+        "import QtQuick.Window 2.14\n"
+        "Window { visible: true; width: 64; height: 48\n"
+        "  title: mount.portName + cam1.userName + cam2.userName + profiler1.clipLevel + "
+        "profiler2.clipLevel\n"
+        "  property bool near: mount.portName === '' && cam1.connected\n"
+        "  property bool far: mount.portName === '' && cam2.connected\n"
+        "  property real nearExposure: mount.portName.length + cam1.exposure\n"
+        "  property real farExposure: mount.portName.length + cam2.exposure\n"
+        "  property bool nearMoments: mount.portName === '' && profiler1.firstOrderMomentOnly\n"
+        "  property bool farMoments: mount.portName === '' && profiler2.firstOrderMomentOnly\n"
+        "  property var nearModel: mount.portName === '' ? profiler1.model : null\n"
+        "  property var farModel: mount.portName === '' ? profiler2.model : null }\n");
+    ASSERT_EQ(backend.GetEngine().rootObjects().size(), 1);
+    QCoreApplication::processEvents();
+    // The window's end, and the release of the devices (the mount's port name
+    // is announced as it is let go, after the cameras and profilers).
+    QObject::connect(backend.GetEngine().rootObjects().first(), &QObject::destroyed,
+                     [&] { order.push_back("window"); });
+    QObject::connect(backend.GetMount().get(), &MountController::portNameChanged,
+                     [&] { order.push_back("devices"); });
+  }
+  // No binding of the window may outlive the objects it reads. (The mount
+  // announces its port name once more as it is destroyed.)
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], "window");
+  EXPECT_EQ(order[1], "devices");
+  const std::string log = LogText();
+  for (const char *fault : {"TypeError", "of null", "Cannot read property", "undefined"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in\n" << log;
 }

@@ -79,11 +79,13 @@ Backend::~Backend() {
   if (IsAutoAligning()) StopAutoAligning();
   if (server_.IsRunning()) server_.Stop();
   __StopBackgroundWork();
+  // The windows and their bindings go before the objects they read.
+  engine_.reset();
   __ReleaseDevices();
   pipes_.StopAll();
-  // The members follow bottom-up: the QML engine, the remote server, the
-  // streams, the devices, the camera system, the mount emulator, the logger,
-  // the application, and the settings object last.
+  // The members follow bottom-up: the remote server, the streams, the
+  // devices, the camera system, the mount emulator, the logger, the
+  // application, and the settings object last.
 }
 
 void Backend::__SetApplicationIdentity() {
@@ -252,7 +254,7 @@ void Backend::__RegisterTypes() {
 void Backend::__PublishToQml() {
   // Context objects in their fixed order; the event objects join at the end
   // with their subsystem.
-  QQmlContext *context = engine_.rootContext();
+  QQmlContext *context = engine_->rootContext();
   context->setContextProperty(QStringLiteral("backend"), this);
   context->setContextProperty(QStringLiteral("mount"), mount_.get());
   context->setContextProperty(QStringLiteral("log"), zandel_sdk::Logger::GetEmitter());
@@ -297,8 +299,8 @@ int Backend::Run() {
       QByteArray("https://") + app_identity::kUpdateHost + app_identity::kUpdateManifestPath;
   if (RunUpdater(url, version, download_dir, app_path)) return 0;
 
-  engine_.load(QUrl(QString::fromUtf8(app_identity::kMainQml)));
-  if (engine_.rootObjects().isEmpty()) {
+  engine_->load(QUrl(QString::fromUtf8(app_identity::kMainQml)));
+  if (engine_->rootObjects().isEmpty()) {
     // Without a window nobody could close the process, which would still hold
     // the single-instance guard.
     qCritical().noquote() << QStringLiteral("Backend::Run error: Failed to load %1")
@@ -320,7 +322,8 @@ QObject *Backend::FindQmlObject(const QString &name, QObject *parent) const {
     return nullptr;
   }
   if (!parent) {
-    const QList<QObject *> roots = engine_.rootObjects();
+    if (!engine_) return nullptr;  // the destructor has closed the windows
+    const QList<QObject *> roots = engine_->rootObjects();
     if (roots.isEmpty()) return nullptr;
     parent = roots.first();
   }

@@ -296,7 +296,7 @@ class Backend : public QObject {
 
   // Owned objects, for the wiring of the other subsystems and for tests. GUI
   // thread unless the object's own comments say otherwise.
-  QQmlApplicationEngine &GetEngine() { return engine_; }
+  QQmlApplicationEngine &GetEngine() { return *engine_; }
   GrpcServer &GetServer() { return server_; }
   zandel_sdk::ExternalStreamManager &GetStreamPipes() { return pipes_; }
   DatabasePageLimit &GetDatabasePageLimit() { return *database_page_limit_; }
@@ -889,7 +889,8 @@ class Backend : public QObject {
   BackendRemoteAccess remote_access_{*this};
   GrpcServer server_;
 
-  // The QML engine goes first: no QML binding can reach an object that is
-  // already gone.
-  QQmlApplicationEngine engine_;
+  // The QML engine: made last, and destroyed first, in the destructor's body
+  // before the devices are released, so no binding of a window can read a
+  // camera, profiler or the mount (the context objects) once they are gone.
+  std::unique_ptr<QQmlApplicationEngine> engine_ = std::make_unique<QQmlApplicationEngine>();
 };

@@ -154,7 +154,7 @@ void Backend::SwitchAppToAutoAlignHistoryViewer() {
 void Backend::SetModelTimeRangeIndex(int index) {
   if (index == model_time_range_index_) return;
   if (index < zandel_sdk::BeamDataModel::TIMERANGE_LAST30SECS ||
-      index > zandel_sdk::BeamDataModel::TIMERANGE_ALL) {
+      index > zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM) {
     qCritical() << "Backend::SetModelTimeRangeIndex error: no such time range" << index;
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "backend.h"
 #include "beam_data_container.h"
+#include "beam_data_model.h"
 
 void Backend::__SetAlignLists(AlignHistoryLists lists) {
   align_lists_ = std::move(lists);
@@ -66,8 +67,11 @@ void Backend::__AfterRemoval(const HistoryRemoval &removal) {
     start = history_view_start_;
     end = history_view_end_;
   }
-  // Rows inside the viewed range went: its counts are stale.
-  if (removal.AffectsView(start, end)) __StartCountJob();
+  // Rows inside the viewed range went: its counts are stale. Counted here
+  // and now, not as a job: a removal that lands while a job runs (the history
+  // load) must not make this thread wait for that job.
+  if (removal.AffectsView(start, end))
+    __EmitCountChanges(history_storage_.UpdateHistoryViewDataCount(start, end));
 }
 
 void Backend::RemoveHistory(QDateTime start, QDateTime end) {
@@ -163,13 +167,31 @@ void Backend::ViewHistory() {
     end = history_view_end_;
   }
   qInfo().noquote() << "Load history: " + start.toString() << end.toString();
+  // A range that is empty (its start not before its end) or has no end
+  // loads nothing: both models still take it as their custom range, and
+  // each keeps the rows it has, as the models do for any empty window.
+  const bool empty = !start.isValid() || !end.isValid() || !(start < end);
+  if (empty)
+    qWarning().noquote() << QStringLiteral(
+                                "Backend::ViewHistory warning: the history-view range %1 to %2 is empty; "
+                                "nothing is loaded")
+                                .arg(start.toString(),
+                                     end.isValid() ? end.toString() : QStringLiteral("(none)"));
   auto *near_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kNearTable));
   auto *far_model = BeamDataContainer::GetDataModel(QString::fromUtf8(BeamDataContainer::kFarTable));
   WaitForBusyWork();
   emit startBusyWork(QStringLiteral("Construct model..."));
-  __StartBusyWork([this, near_model, far_model, start, end] {
+  __StartBusyWork([this, near_model, far_model, start, end, empty] {
     emit busyWorkRunningChanged();
-    const bool loaded = HistoryStorage::LoadHistoryView(near_model, far_model, start, end);
+    bool loaded = true;
+    if (empty) {
+      const qint64 s = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+      const qint64 e = end.isValid() ? end.toMSecsSinceEpoch() : 0;
+      for (zandel_sdk::BeamDataModel *model : {near_model, far_model})
+        if (model) model->SetTimeRange(zandel_sdk::BeamDataModel::TIMERANGE_CUSTOM, s, e);
+    } else {
+      loaded = HistoryStorage::LoadHistoryView(near_model, far_model, start, end);
+    }
     emit endBusyWork(loaded, QStringLiteral("Done"));
   });
 }

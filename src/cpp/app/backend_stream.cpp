@@ -42,7 +42,7 @@ void Backend::__RegisterStreamPipes() {
   __ConnectStreamPushes();
   // The views the streams follow appear with the QML windows; a stream that
   // starts looks for them again (both on the GUI thread).
-  connect(&engine_, &QQmlApplicationEngine::objectCreated, this, [this]() { __TrackStreamViews(); });
+  connect(engine_.get(), &QQmlApplicationEngine::objectCreated, this, [this]() { __TrackStreamViews(); });
   connect(&pipes_, &zandel_sdk::ExternalStreamManager::started, this, [this]() { __TrackStreamViews(); });
 }
 
