@@ -298,6 +298,20 @@ TEST(BeamProfileCalculator, RotatedWindowSamplesTheFrameBilinearly) {
   EXPECT_LT(cv::countNonZero(diff), ref.total() / 50);
   EXPECT_GT(cv::countNonZero(ref), 1000);
   EXPECT_GT(beyond_rotated_frame, 50);
+  // One row or column alone (what the axis profiles take) is the same.
+  const IntegrationWindow iw = IntegrationWindow::WholeFrame(img.cols, img.rows).Next(c, t, true, 180, 90);
+  const cv::Mat whole = iw.Resample(img);
+  EXPECT_EQ(cv::norm(whole, w.image, cv::NORM_INF), 0);
+  for (int r : {0, 44, 89}) {
+    const std::vector<uint8_t> row = iw.ResampleRow(img, r);
+    ASSERT_EQ(row.size(), 180u);
+    for (int k = 0; k < 180; ++k) EXPECT_LE(std::abs(row[k] - ref.at<uint8_t>(r, k)), 1) << r << " " << k;
+  }
+  for (int k : {0, 90, 179}) {
+    const std::vector<uint8_t> col = iw.ResampleColumn(img, k);
+    ASSERT_EQ(col.size(), 90u);
+    for (int r = 0; r < 90; ++r) EXPECT_LE(std::abs(col[r] - ref.at<uint8_t>(r, k)), 1) << r << " " << k;
+  }
 }
 
 TEST(BeamProfileCalculator, PowerFiguresFromHistogram) {

@@ -39,10 +39,10 @@ bool BeamFrameProcessor::Process(MetaImage &result, const ProfilingSettings &s) 
   // window's sums are taken; their histogram (or, for a frame too bright to
   // list, one pass of its own) serves detection, the peak and every power
   // figure.
-  const LitPixels lit(result.image);
-  const Histogram256 hist = lit.Available() ? lit.Histogram() : ComputeHistogram(result.image);
+  lit_.Assign(result.image);
+  const Histogram256 hist = lit_.Available() ? lit_.Histogram() : ComputeHistogram(result.image);
   const bool present = HighestValue(hist) >= level_;
-  result.beamFound = present && calculator_.Profile(result, s.firstOrderMomentOnly, hist, &lit);
+  result.beamFound = present && calculator_.Profile(result, s.firstOrderMomentOnly, hist, &lit_);
   ToCentredFrame(result, result.beamFound, s.ipX, s.ipY);
   return result.beamFound;
 }

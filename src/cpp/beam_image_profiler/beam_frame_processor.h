@@ -40,6 +40,7 @@ class BeamFrameProcessor {
  private:
   NoiseReduction noise_reduction_;
   BeamProfileCalculator calculator_;
+  LitPixels lit_;  // the last frame's, its storage reused frame after frame
   double level_ = 0;
 };
 

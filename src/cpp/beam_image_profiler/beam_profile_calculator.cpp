@@ -362,7 +362,8 @@ void BeamProfileCalculator::__WriteShape(const WindowLoop &loop, const cv::Point
 }
 
 // The axis profiles of the last iteration that took them, from its window
-// resampled once, placed into frame-sized arrays, and the FWHM and 1/e²
+// resampled once (its row and column through the centroid), placed into
+// frame-sized arrays, and the FWHM and 1/e²
 // widths read from them.
 void BeamProfileCalculator::__WriteProfiles(const WindowLoop &loop, const cv::Point2d &c, MetaImage &result) {
   const cv::Mat &frame = result.image;
@@ -370,7 +371,13 @@ void BeamProfileCalculator::__WriteProfiles(const WindowLoop &loop, const cv::Po
   std::vector<double> horizontal, vertical;
   for (auto it = loop.iterations.rbegin(); it != loop.iterations.rend(); ++it) {
     if (!it->profiled) continue;
-    AxisProfiles(it->window.Resample(frame), it->centroid, horizontal, vertical);
+    // Only the window's row and column through the centroid are needed.
+    const int xr = static_cast<int>(std::nearbyint(it->centroid.x));
+    const int yr = static_cast<int>(std::nearbyint(it->centroid.y));
+    for (const uint8_t v : it->window.ResampleRow(frame, yr)) horizontal.push_back(v / 255.0);
+    for (const uint8_t v : it->window.ResampleColumn(frame, xr)) vertical.push_back(v / 255.0);
+    Normalise(horizontal);
+    Normalise(vertical);
     break;
   }
   const int h_start = static_cast<int>(c.x - std::floor(horizontal.size() / 2.0));

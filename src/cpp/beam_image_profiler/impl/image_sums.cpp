@@ -55,8 +55,14 @@ MomentSums ComputeMomentSums(const cv::Mat &img8) {
   return ComputeSpanMomentSums(img8, 0, std::vector<RowSpan>(static_cast<size_t>(img8.rows), {0, img8.cols}));
 }
 
-LitPixels::LitPixels(const cv::Mat &img8) {
+LitPixels::LitPixels(const cv::Mat &img8) { Assign(img8); }
+
+void LitPixels::Assign(const cv::Mat &img8) {
   CV_Assert(img8.type() == CV_8UC1);
+  available_ = false;
+  cols_.clear();
+  values_.clear();
+  row_start_.clear();
   pixels_ = static_cast<int64_t>(img8.total());
   const size_t limit = static_cast<size_t>(kMaxLitShare * static_cast<double>(img8.total()));
   row_start_.reserve(static_cast<size_t>(img8.rows) + 1);
@@ -89,9 +95,9 @@ LitPixels::LitPixels(const cv::Mat &img8) {
     const bool dense_start =
         r + 1 == kStripeRows && cols_.size() * 2 > static_cast<size_t>(kStripeRows) * cols;
     if (cols_.size() > limit || dense_start) {
-      cols_ = {};
-      values_ = {};
-      row_start_ = {};
+      cols_.clear();
+      values_.clear();
+      row_start_.clear();
       return;
     }
     row_start_.push_back(cols_.size());

@@ -40,7 +40,10 @@ class LitPixels {
  public:
   static constexpr double kMaxLitShare = 0.125;
 
+  LitPixels() = default;
   explicit LitPixels(const cv::Mat &img8);
+  // Lists the pixels of img8 instead, reusing the storage of the last list.
+  void Assign(const cv::Mat &img8);
   bool Available() const { return available_; }
   // The image's histogram, counted from the list (available only).
   Histogram256 Histogram() const;

@@ -137,6 +137,32 @@ cv::Mat IntegrationWindow::Resample(const cv::Mat &frame) const {
   return out;
 }
 
+uint8_t IntegrationWindow::__Sample(const cv::Mat &frame, int col, int row) const {
+  auto at = [&frame](int x, int y) -> double {
+    return x >= 0 && y >= 0 && x < frame.cols && y < frame.rows ? frame.at<uint8_t>(y, x) : 0.0;
+  };
+  const cv::Point2d p = WindowToFrame({static_cast<double>(col), static_cast<double>(row)});
+  if (axis_aligned_) return static_cast<uint8_t>(at(static_cast<int>(p.x), static_cast<int>(p.y)));
+  const double fx0 = std::floor(p.x), fy0 = std::floor(p.y);
+  const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+  const double fx = p.x - fx0, fy = p.y - fy0;
+  const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                   fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+  return cv::saturate_cast<uint8_t>(v);
+}
+
+std::vector<uint8_t> IntegrationWindow::ResampleRow(const cv::Mat &frame, int row) const {
+  std::vector<uint8_t> out(static_cast<size_t>(cols_));
+  for (int k = 0; k < cols_; ++k) out[static_cast<size_t>(k)] = __Sample(frame, k, row);
+  return out;
+}
+
+std::vector<uint8_t> IntegrationWindow::ResampleColumn(const cv::Mat &frame, int col) const {
+  std::vector<uint8_t> out(static_cast<size_t>(rows_));
+  for (int k = 0; k < rows_; ++k) out[static_cast<size_t>(k)] = __Sample(frame, col, k);
+  return out;
+}
+
 cv::Point2d Transform(const cv::Mat &m, const cv::Point2d &p) {
   const double *a = m.ptr<double>(0);
   const double *b = m.ptr<double>(1);

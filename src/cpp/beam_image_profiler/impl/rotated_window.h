@@ -46,9 +46,15 @@ class IntegrationWindow {
   // its centre, 0 beyond the frame. A window that is only shifted copies the
   // frame's pixels exactly.
   cv::Mat Resample(const cv::Mat &frame) const;
+  // One row or one column of cells of Resample, computed alone (bilinear in
+  // double precision, rounded to 8 bits, so a cell may differ from
+  // Resample's fixed-point sampling by one grey level).
+  std::vector<uint8_t> ResampleRow(const cv::Mat &frame, int row) const;
+  std::vector<uint8_t> ResampleColumn(const cv::Mat &frame, int col) const;
 
  private:
   bool __Inside(double x, double y) const;
+  uint8_t __Sample(const cv::Mat &frame, int col, int row) const;
 
   cv::Matx23d window_to_frame_ = cv::Matx23d(1, 0, 0, 0, 1, 0);
   cv::Matx23d frame_to_window_ = cv::Matx23d(1, 0, 0, 0, 1, 0);
