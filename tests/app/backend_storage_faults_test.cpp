@@ -1,8 +1,10 @@
-// The application started on a database file it cannot use (here some other
-// file under its name), on the fast bench with the mount emulator: the
-// start-up job ends with failure and tells the operator once which file and
-// why; streaming goes on, stores nothing and tells nothing more; the file is
-// left exactly as it was.
+// The application started on storage it cannot use, on the fast bench with
+// the mount emulator. A database file that is some other file under its
+// name: the start-up job ends with failure and tells the operator once which
+// file and why; streaming goes on, stores nothing and tells nothing more; the
+// file is left exactly as it was. A read-only log folder (a read-only bind
+// mount in the test's own mount namespace: the tests run as root): said once
+// on standard error and to the window.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -17,6 +19,7 @@
 #include "beam_image_profiler.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
+#include "private_mounts.h"
 
 using namespace app_test;
 
@@ -65,4 +68,32 @@ TEST(BackendStorageFaultsTest, AnUnusableDatabaseEndsTheStartWithFailureTellsOnc
   EXPECT_FALSE(end.first().at(0).toBool());
   EXPECT_EQ(message.count(), 1);
   EXPECT_EQ(ReadFile(DatabasePath()), noise);
+}
+
+TEST(BackendStorageFaultsTest, AReadOnlyLogFolderIsToldOnceOnStandardErrorAndToTheWindow) {
+  std::string why;
+  if (!orvanta_test::EnterPrivateMountNamespace(&why))
+    GTEST_SKIP() << "no mount namespace of its own: " << why;
+  const std::string logs = AppDataDir() + "/logs";
+  ASSERT_TRUE(orvanta_test::BindReadOnly(logs, &why)) << why;
+
+  StderrCapture capture;
+  std::string err;
+  {
+    Backend backend(Argc(), Argv(), FastBenchEnvironment());
+    QSignalSpy message(&backend, &Backend::errorMessageInvoked);
+    EXPECT_TRUE(RunStartUp(backend));  // the devices and the database are fine
+    QSignalSpy end(&backend, &Backend::endBusyWork);
+    backend.SwitchAppToBeamProfiler(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return end.count() == 1 && !backend.IsBusyWorkRunning(); }));
+    ASSERT_EQ(message.count(), 1);
+    const std::string text = message.first().at(0).toString().toStdString();
+    EXPECT_EQ(text.rfind("The log file " + logs + "/", 0), 0u) << text;
+    EXPECT_NE(text.find("cannot be written: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Read-only file system"), std::string::npos) << text;
+    err = capture.Finish();
+  }
+  EXPECT_EQ(Occurrences(err, "The log file " + logs + "/"), 1) << err;
+  EXPECT_TRUE(std::filesystem::is_empty(logs));
+  ASSERT_TRUE(orvanta_test::Unmount(logs, &why)) << why;
 }

@@ -50,20 +50,6 @@ void PopulationMeanStdev(const std::vector<double> &v, double *mean, double *std
 }  // namespace beam_data_test
 
 namespace beam_data_test {
-// Mounts of this test process's own, for faults of the file system that a
-// test running as root cannot make with permissions: the process enters a
-// mount namespace of its own (made private, so nothing leaks out and
-// everything goes when the process ends). Each returns false and says why
-// when it cannot (no privilege, no namespaces): the caller skips.
-bool EnterPrivateMountNamespace(std::string *why);
-// A tmpfs of `bytes` on `folder` (created when missing).
-bool MountTmpfs(const std::string &folder, uint64_t bytes, std::string *why);
-// `folder` bound onto itself read-only.
-bool BindReadOnly(const std::string &folder, std::string *why);
-bool Unmount(const std::string &folder, std::string *why);
-// Free bytes of the file system holding `folder`.
-uint64_t FreeBytes(const std::string &folder);
-
 // Collects the log messages of the process while it lives.
 class LogCapture {
  public:

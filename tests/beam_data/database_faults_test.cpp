@@ -15,8 +15,10 @@
 #include "beam_data_container.h"
 #include "beam_data_test_support.h"
 #include "database_fault.h"
+#include "private_mounts.h"
 
 using namespace beam_data_test;
+using namespace orvanta_test;
 using zandel_sdk::DatabaseFault;
 
 namespace {

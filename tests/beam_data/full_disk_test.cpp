@@ -25,8 +25,10 @@
 #include "beam_data_test_support.h"
 #include "history_rules.h"
 #include "history_storage.h"
+#include "private_mounts.h"
 
 using namespace beam_data_test;
+using namespace orvanta_test;
 using SteadyTime = std::chrono::steady_clock;
 
 namespace {

@@ -1,11 +1,15 @@
 // Backend: the one background job at a time ("busy work"), the start-up job
 // and the switches between live profiling and the history viewer.
 #include <QDebug>
+#include <QFile>
 #include <QThread>
+#include <atomic>
+#include <cstdio>
 
 #include "backend.h"
 #include "beam_data_container.h"
 #include "beam_data_model.h"
+#include "logger.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
 
@@ -13,6 +17,20 @@ namespace {
 // Set on the busy-work thread while its job runs: an operation that would
 // start a job from inside the running one does its work inline instead.
 thread_local bool t_on_busy_work = false;
+
+// The log's handler loses a line it cannot write without a word (it must
+// never fail the code that logs): each start-up job checks that the log file
+// can be written, and a log that cannot be is told once in the process.
+std::atomic<bool> g_log_fault_told{false};
+
+QString LogFileFault() {
+  const QString path = zandel_sdk::Logger::GetLogFilePath();
+  if (path.isEmpty()) return QString();
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) return QString();
+  return QStringLiteral("The log file %1 cannot be written: %2. Nothing is logged to it.")
+      .arg(path, file.errorString());
+}
 
 zandel_sdk::BeamDataModel *Model(const char *table) {
   return BeamDataContainer::GetDataModel(QString::fromUtf8(table));
@@ -112,6 +130,11 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   if (!database_fault.isEmpty()) {
     qCritical().noquote() << database_fault;
     emit errorMessageInvoked(database_fault, false, false);
+  }
+  const QString log_fault = LogFileFault();
+  if (!log_fault.isEmpty() && !g_log_fault_told.exchange(true)) {
+    std::fprintf(stderr, "%s\n", log_fault.toLocal8Bit().constData());
+    emit errorMessageInvoked(log_fault, false, false);
   }
 
   emit startBusyWork(QStringLiteral("Load settings..."));
