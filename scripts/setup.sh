@@ -15,7 +15,7 @@ PACKAGES=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler python3-grpcio python3-protobuf
   libasio-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools
-  gstreamer1.0-libav ffmpeg
+  gstreamer1.0-libav ffmpeg libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libaravis-dev libusb-1.0-0-dev aravis-tools
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-symbola fonts-dejavu-core iproute2 util-linux

@@ -9,7 +9,8 @@ namespace stream_test {
 GstReceiver::GstReceiver(int fd, const std::string &decoder) {
   gst_init(nullptr, nullptr);
   const std::string text =
-      "udpsrc name=source caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=H264,payload=96\" "
+      "udpsrc name=source "
+      "caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=H264,payload=96\" "
       "! rtph264depay ! h264parse ! " +
       decoder + " ! videoconvert ! video/x-raw,format=BGR ! appsink name=sink sync=false max-buffers=10000";
   GError *error = nullptr;
@@ -51,8 +52,8 @@ GstReceiver::~GstReceiver() {
 
 cv::Mat GstReceiver::Next(std::chrono::milliseconds wait) {
   if (!pipeline_) return {};
-  GstSample *sample =
-      gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), static_cast<GstClockTime>(wait.count()) * GST_MSECOND);
+  GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_),
+                                                   static_cast<GstClockTime>(wait.count()) * GST_MSECOND);
   if (!sample) return {};
   GstCaps *caps = gst_sample_get_caps(sample);
   const GstStructure *s = gst_caps_get_structure(caps, 0);

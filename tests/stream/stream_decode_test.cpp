@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "stream_pipe.h"
 #include "gst_receiver.h"
+#include "stream_pipe.h"
 #include "stream_test_support.h"
 
 namespace zandel_sdk {
@@ -89,7 +89,8 @@ TEST(StreamDecode, GStreamerReceiversDecodeTheSentPictures) {
       decoded.push_back(picture);
     }
     sender.Stop();
-    const int w = 1224 >> c.downscale, h = 1024 >> c.downscale;
+    // The encoder's 4:2:0 pictures have even sides: level 3's 153 columns come out as 152.
+    const int w = (1224 >> c.downscale) & ~1, h = (1024 >> c.downscale) & ~1;
     ASSERT_GE(decoded.size(), 5u) << c.decoder << " level " << c.downscale;
     double lowest = 1e9;
     for (const cv::Mat &picture : decoded) {
@@ -97,8 +98,8 @@ TEST(StreamDecode, GStreamerReceiversDecodeTheSentPictures) {
       EXPECT_EQ(picture.rows, h);
       lowest = std::min(lowest, BestPsnr(picture, sender.sent));
     }
-    std::printf("decode %s format %d level %d (%dx%d): %zu frames, lowest PSNR %.1f dB\n", c.decoder, c.format,
-                c.downscale, w, h, decoded.size(), lowest);
+    std::printf("decode %s format %d level %d (%dx%d): %zu frames, lowest PSNR %.1f dB\n", c.decoder,
+                c.format, c.downscale, w, h, decoded.size(), lowest);
     EXPECT_GE(lowest, c.min_psnr) << c.decoder << " format " << c.format << " level " << c.downscale;
   }
 }
@@ -121,7 +122,8 @@ TEST(StreamDecode, AReceiverJoiningLateDecodesWithinASecond) {
     if (!receiver.Next(std::chrono::milliseconds(250)).empty()) first = k;
   }
   sender.Stop();
-  std::printf("late receiver: first picture after %d frames (%.1f s)\n", first + 1, (first + 1) / double(fps));
+  std::printf("late receiver: first picture after %d frames (%.1f s)\n", first + 1,
+              (first + 1) / double(fps));
   ASSERT_GE(first, 0);
   EXPECT_LE(first + 1, fps + 2);  // one key frame a second, plus the decoder's own delay
 }
@@ -158,10 +160,10 @@ TEST(StreamDecode, FfmpegDecodesFromTheSavedSdpFile) {
     sdp.write(SdpText(sender.pipe.GetSource(), sender.pipe.GetNetwork()).c_str());
   }
   const int frames = 5;
-  app_test::ChildProcess ffmpeg("/usr/bin/ffmpeg",
-                                {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file,udp,rtp", "-i",
-                                 sdp_path.toStdString(), "-frames:v", std::to_string(frames), "-f", "rawvideo",
-                                 "-pix_fmt", "bgr24", "-y", raw_path.toStdString()});
+  app_test::ChildProcess ffmpeg(
+      "/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file,udp,rtp", "-i",
+                          sdp_path.toStdString(), "-frames:v", std::to_string(frames), "-f", "rawvideo",
+                          "-pix_fmt", "bgr24", "-y", raw_path.toStdString()});
   ASSERT_TRUE(ffmpeg.Started());
   ASSERT_TRUE(sender.Start());
   bool ended = false;
@@ -180,7 +182,8 @@ TEST(StreamDecode, FfmpegDecodesFromTheSavedSdpFile) {
   ASSERT_EQ(bytes.size(), frames * w * h * 3);
   double lowest = 1e9;
   for (int f = 0; f < frames; ++f) {
-    cv::Mat picture(h, w, CV_8UC3, const_cast<char *>(bytes.constData()) + static_cast<size_t>(f) * w * h * 3);
+    cv::Mat picture(h, w, CV_8UC3,
+                    const_cast<char *>(bytes.constData()) + static_cast<size_t>(f) * w * h * 3);
     lowest = std::min(lowest, BestPsnr(picture, sender.sent));
   }
   std::printf("ffmpeg: %d frames of %dx%d, lowest PSNR %.1f dB\n", frames, w, h, lowest);

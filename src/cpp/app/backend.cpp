@@ -41,6 +41,7 @@ Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
                         : std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &RealClock())),
       app_(argc, argv),
       database_page_limit_(std::make_unique<ContainerDatabasePageLimit>()),
+      pipes_(environment_.stream_clock ? *environment_.stream_clock : RealClock()),
       com_port_names_(std::make_shared<QStringListModel>()) {
   __SetApplicationIdentity();
 

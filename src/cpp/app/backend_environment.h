@@ -32,6 +32,8 @@ struct BackendEnvironment {
   // connected cameras, and the reconnection loop's 1000 ms steps within its
   // 30 s (taken on the GUI and busy-work threads). Null: RealClock().
   std::shared_ptr<Clock> camera_clock;
+  // The clock of the outgoing streams' push rate limit. Null: RealClock().
+  std::shared_ptr<Clock> stream_clock;
   // The auto-save period (tests shorten it).
   int auto_save_interval_ms = kAutoSavePresetIntervalMs;
 

@@ -14,6 +14,7 @@
 #include "image_decorator.h"
 #include "lucid_camera.h"
 #include "meta_image.h"
+#include "stream_label.h"
 
 namespace {
 
@@ -95,21 +96,12 @@ void Backend::__PushImageToStream(int field) {
   // (Copy construction shares the pixels; assignment would average.)
   auto copy = std::make_shared<zandel_sdk::MetaImage>(*result);
   copy->image = result->image.clone();
-  std::string unit = "pixel";
-  double scale = 1.0;
-  if (real_metric_) {
-    const double pixel_size = cameras_[field]->GetPhysicalPixelSize();
-    if (field == 0) {
-      unit = "micrometer";
-      scale = pixel_size * GetNearPixelScale();
-    } else {
-      unit = "microradian";
-      scale = pixel_size * GetFarPixelScale() / GetMicroMeterToMicroRadianDivideFactor();
-    }
-  }
+  const StreamLabel label =
+      StreamLabelFor(field, real_metric_, real_metric_ ? cameras_[field]->GetPhysicalPixelSize() : 0.0,
+                     GetNearPixelScale(), GetFarPixelScale(), GetMicroMeterToMicroRadianDivideFactor());
   cv::Mat picture;
-  RenderViewerImage(copy, picture, QString::fromUtf8(field == 0 ? kNearViewName : kFarViewName),
-                    static_cast<float>(scale), unit);
+  RenderViewerImage(copy, picture, QString::fromUtf8(field == 0 ? kNearViewName : kFarViewName), label.scale,
+                    label.unit);
   // Without a view the picture stays empty and the pipe drops it.
   pipes_.Push(pipe, picture);
 }
