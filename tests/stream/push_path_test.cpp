@@ -274,7 +274,8 @@ TEST(PushPath, SdpFileAtTheChosenPath) {
   const QString path = QDir(folder.path()).filePath("near.sdp");
   app_test::WriteFile(path.toStdString(), "an older, longer file that the new text replaces entirely\n\n\n");
   app.backend->SaveExternalStreamSdpFile(kNear, QUrl::fromLocalFile(path));
-  EXPECT_EQ(app_test::ReadFile(path.toStdString()), app.backend->GetStreamPipes().GetSdpString(kNear).toStdString());
+  EXPECT_EQ(app_test::ReadFile(path.toStdString()),
+            app.backend->GetStreamPipes().GetSdpString(kNear).toStdString());
   EXPECT_EQ(app_test::ReadFile(path.toStdString()).back(), 'y');  // "a=recvonly", no final line feed
   // A path that cannot be written (its folder is a file) is told critically.
   const QString blocked = QDir(folder.path()).filePath("near.sdp/inside.sdp");
@@ -285,7 +286,8 @@ TEST(PushPath, SdpFileAtTheChosenPath) {
   const size_t at = log.find(message);
   const std::string line = log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at));
   EXPECT_NE(line.find("ERROR"), std::string::npos) << line;  // critical: shown with the debug flag off
-  EXPECT_EQ(app_test::ReadFile(path.toStdString()), app.backend->GetStreamPipes().GetSdpString(kNear).toStdString());
+  EXPECT_EQ(app_test::ReadFile(path.toStdString()),
+            app.backend->GetStreamPipes().GetSdpString(kNear).toStdString());
 }
 
 }  // namespace

@@ -34,6 +34,46 @@ int __UnitsPerTick(double source_pixels) {
   return 60;
 }
 
+// Draws a chain of line segments, joining consecutive segments that continue
+// one straight vertical or horizontal line into one line: a profile's flat
+// stretches are long runs of one-pixel steps, each a thick anti-aliased line
+// of its own otherwise.
+class SegmentChain {
+ public:
+  SegmentChain(cv::Mat &picture, const cv::Scalar &colour, int thickness, int line_type)
+      : picture_(picture), colour_(colour), thickness_(thickness), line_type_(line_type) {}
+  ~SegmentChain() { Flush(); }
+  void Add(const cv::Point &a, const cv::Point &b) {
+    const bool vertical = a.x == b.x;
+    const bool horizontal = a.y == b.y;
+    if (open_ && a == end_ && ((vertical && run_vertical_) || (horizontal && run_horizontal_))) {
+      end_ = b;
+      return;
+    }
+    Flush();
+    start_ = a;
+    end_ = b;
+    run_vertical_ = vertical && start_.x == end_.x;
+    run_horizontal_ = horizontal && start_.y == end_.y;
+    open_ = true;
+  }
+  void Flush() {
+    if (open_) cv::line(picture_, start_, end_, colour_, thickness_, line_type_);
+    open_ = false;
+  }
+
+ private:
+  cv::Mat &picture_;
+  const cv::Scalar colour_;
+  const int thickness_;
+  const int line_type_;
+  bool open_ = false;
+  bool run_vertical_ = false;
+  bool run_horizontal_ = false;
+  cv::Point start_;
+  cv::Point end_;
+};
+
 cv::Point __Rounded(const cv::Point2d &p) {
   return cv::Point(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
 }
@@ -263,12 +303,12 @@ void ImageDecorator::__DrawProfiles(cv::Mat &working, int thickness, const doubl
     const auto x_of = [&](std::ptrdiff_t k) {
       return static_cast<int>(width - width / 3 * vertical_begin[k]);
     };
+    SegmentChain chain(working, kProfileColour, thickness, kLineType);
     std::ptrdiff_t previous = 0;
     for (int i = 1; i < height; ++i) {
       const auto k = static_cast<std::ptrdiff_t>(std::roundf(i / s));
       if (k >= count) break;
-      cv::line(working, cv::Point(x_of(previous), i - 1), cv::Point(x_of(k), i), kProfileColour, thickness,
-               kLineType);
+      chain.Add(cv::Point(x_of(previous), i - 1), cv::Point(x_of(k), i));
       previous = k;
     }
   }
@@ -278,12 +318,12 @@ void ImageDecorator::__DrawProfiles(cv::Mat &working, int thickness, const doubl
     const auto y_of = [&](std::ptrdiff_t k) {
       return static_cast<int>(height - height / 3 * horizontal_begin[k]);
     };
+    SegmentChain chain(working, kProfileColour, thickness, kLineType);
     std::ptrdiff_t previous = 0;
     for (int j = 1; j < width; ++j) {
       const auto k = static_cast<std::ptrdiff_t>(std::roundf(j / s));
       if (k >= count) break;
-      cv::line(working, cv::Point(j - 1, y_of(previous)), cv::Point(j, y_of(k)), kProfileColour, thickness,
-               kLineType);
+      chain.Add(cv::Point(j - 1, y_of(previous)), cv::Point(j, y_of(k)));
       previous = k;
     }
   }
