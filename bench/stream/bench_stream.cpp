@@ -62,8 +62,10 @@ struct Overlays {
   Overlays(int cols, int rows) {
     vertical.resize(rows);
     horizontal.resize(cols);
-    for (int r = 0; r < rows; ++r) vertical[r] = std::exp(-std::pow((r - rows * 0.52) / (cols / 12.0), 2) / 2);
-    for (int c = 0; c < cols; ++c) horizontal[c] = std::exp(-std::pow((c - cols * 0.45) / (cols / 12.0), 2) / 2);
+    for (int r = 0; r < rows; ++r)
+      vertical[r] = std::exp(-std::pow((r - rows * 0.52) / (cols / 12.0), 2) / 2);
+    for (int c = 0; c < cols; ++c)
+      horizontal[c] = std::exp(-std::pow((c - cols * 0.45) / (cols / 12.0), 2) / 2);
     centroid = {static_cast<int>(cols * 0.45), static_cast<int>(rows * 0.52)};
     target = {cols / 2 + 20, rows / 2 - 15};
     centre = {cols / 2, rows / 2};
@@ -78,8 +80,8 @@ void Draw(const cv::Mat &source, cv::Mat &out, const Overlays &o, bool centroid,
           bool rulers, bool diameter, bool highlight) {
   ImageDecorator decorator;
   decorator.Process(source, out, ColormapCode(COLORMAP_JET), centroid, target, profiles, rulers, diameter,
-                    highlight, o.centroid.x, o.centroid.y, o.target.x, o.target.y, o.centre.x, o.centre.y, 1.0f,
-                    2.74f, "micrometer", o.box, 0, o.major, o.minor, o.vertical.data(),
+                    highlight, o.centroid.x, o.centroid.y, o.target.x, o.target.y, o.centre.x, o.centre.y,
+                    1.0f, 2.74f, "micrometer", o.box, 0, o.major, o.minor, o.vertical.data(),
                     o.vertical.data() + o.vertical.size(), o.horizontal.data(),
                     o.horizontal.data() + o.horizontal.size());
 }
@@ -220,7 +222,8 @@ void GuiCallWait(benchmark::State &state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(pipes.GetNetworkPort("NearRes"));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     longest = std::max(longest, ms);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

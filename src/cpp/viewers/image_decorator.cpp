@@ -257,7 +257,8 @@ void ImageDecorator::__Draw(const cv::Mat &source, cv::Mat &result, int colormap
   const int label_y = y_scale_.short_tick_length;
 
   if (centroid_.x >= 0 && centroid_.y >= 0) {
-    if (draw_profiles) {
+    // Profiles step through source rows by the scale: none without a positive one.
+    if (draw_profiles && s > 0) {
       __DrawProfiles(working, thickness, vertical_begin, vertical_end, horizontal_begin, horizontal_end);
     }
     if (draw_centroid && major_axis.size() == 2 && minor_axis.size() == 2) {
