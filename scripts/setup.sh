@@ -18,7 +18,7 @@ PACKAGES=(
   gstreamer1.0-libav ffmpeg libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libaravis-dev libusb-1.0-0-dev aravis-tools
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb fonts-symbola fonts-dejavu-core iproute2 util-linux
+  xvfb imagemagick fonts-symbola fonts-dejavu-core iproute2 util-linux
 )
 
 SUDO=""

@@ -12,6 +12,7 @@
 //   backend_mount.cpp      the mirror mount's connection and port list
 //   backend_history.cpp    sizes, removal, history lists and the history view
 //   backend_alignment.cpp  alignment runs and the control settings
+//   backend_qml_interface.cpp  the QML interface's own small operations
 //
 // Threads: constructed, run and destroyed on the main (GUI) thread. The scalar
 // property fields are atomic because worker threads read them; the QSettings
@@ -164,12 +165,19 @@ class Backend : public QObject {
   Q_PROPERTY(double farPixelScale READ GetFarPixelScale WRITE SetFarPixelScale NOTIFY farPixelScaleChanged)
   Q_PROPERTY(double microMeterToMicroRadianDivideFactor READ GetMicroMeterToMicroRadianDivideFactor WRITE
                  SetMicroMeterToMicroRadianDivideFactor NOTIFY microMeterToMicroRadianDivideFactorChanged)
+  // A mount zero-pointing run is active.
+  Q_PROPERTY(bool mountIsZeroPointing READ IsMountZeroPointing NOTIFY mountIsZeroPointingChanged)
   Q_PROPERTY(
       bool cameraPtpEnabled READ GetCameraPtpEnabled WRITE SetCameraPtpEnabled NOTIFY cameraPtpEnabledChanged)
   // TimeRange of the statistics window of both live models; the write runs
   // the model job.
   Q_PROPERTY(int modelTimeRangeIndex READ GetModelTimeRangeIndex WRITE SetModelTimeRangeIndex NOTIFY
                  modelTimeRangeIndexChanged)
+  // A brightness optimisation runs, and the power it aims at (-1: none).
+  Q_PROPERTY(bool isOptimizingCameraBrightness READ IsOptimizingCameraBrightness NOTIFY
+                 isOptimizingCameraBrightnessChanged)
+  Q_PROPERTY(
+      double autoExposureTargetPower READ GetAutoExposureTargetPower NOTIFY autoExposureTargetPowerChanged)
   // Scalings of the alignment runs: errors after the dead zone, and the near
   // and far step counts.
   Q_PROPERTY(double autoAlignErrorScaling READ GetAutoAlignErrorScaling WRITE SetAutoAlignErrorScaling NOTIFY
@@ -389,10 +397,13 @@ class Backend : public QObject {
   void SetMicroMeterToMicroRadianDivideFactor(double factor) {
     control_settings_.SetMicroMeterToMicroRadianDivideFactor(factor);
   }
+  bool IsMountZeroPointing() const { return mount_is_zero_pointing_; }
   bool GetCameraPtpEnabled() const { return camera_ptp_enabled_; }
   void SetCameraPtpEnabled(bool on);
   int GetModelTimeRangeIndex() const { return model_time_range_index_; }
   void SetModelTimeRangeIndex(int index);
+  bool IsOptimizingCameraBrightness() const { return is_optimizing_camera_brightness_; }
+  double GetAutoExposureTargetPower() const { return auto_exposure_target_power_; }
   double GetAutoAlignErrorScaling() const { return control_settings_.ErrorScaling(); }
   void SetAutoAlignErrorScaling(double s) { control_settings_.SetErrorScaling(s); }
   double GetAutoAlignNearStepScaling() const { return control_settings_.NearStepScaling(); }
@@ -499,6 +510,10 @@ class Backend : public QObject {
   void realMetricChanged(bool flag);
   void nearPixelScaleChanged(double factor);
   void farPixelScaleChanged(double factor);
+  void mountIsZeroPointingChanged(bool flag);
+  void mountZeroPointingFinished(bool succeed);
+  // Declared for the remote interface; nothing emits it.
+  void autoAlignFailedLostConnection();
   void cameraPtpEnabledChanged(bool enabled);
   // A job began or moved to a new step (`message` is the step's text).
   void startBusyWork(QString message);
@@ -507,6 +522,12 @@ class Backend : public QObject {
   void modelTimeRangeIndexChanged(int index);
   void errorMessageInvoked(QString message, bool ask_stop_auto_aligning = false,
                            bool ask_stop_camera_streaming = false);
+  // A notice for the operator (the main window's notice dialog).
+  void infoMessageInvoked(QString message);
+  void autoExposureTargetPowerChanged(double power);
+  void isOptimizingCameraBrightnessChanged();
+  void startExposureOptimization();
+  void endExposureOptimization();
   void autoAlignErrorScalingChanged();
   void autoAlignNearStepScalingChanged();
   void autoAlignFarStepScalingChanged();
@@ -514,6 +535,8 @@ class Backend : public QObject {
   void historyViewEndTimeChanged();
   void historyViewNearDataCountChanged();
   void historyViewFarDataCountChanged();
+  // The main window opens `url` with the platform's handler.
+  void openExternalUrl(QUrl url);
   void kConstantChanged();
   void databaseAutoRemoveEnabledChanged();
   void serverAutoRunChanged();
@@ -662,6 +685,23 @@ class Backend : public QObject {
   void ReloadStreamingHistoryList();
   // The reaction to a failed profile insert of the near field.
   void HandleDatabaseInsertFailure(QSqlError error);
+
+  // --- The QML interface's own operations (backend_qml_interface.cpp). GUI
+  // thread. ---
+  // Logs "Reset model data" and resets the live model of both fields.
+  void ResetAllModelData();
+  // Part of the interface; writes nothing.
+  void ExportAlignInfoToTxt(int id, QUrl full_path);
+  // Members whose subsystems are not in this build: each logs a critical
+  // "not available" line and changes nothing (the int results are -1).
+  void ExportHistoryToCsv(QDateTime start, QDateTime end, QUrl full_path);
+  void SetMountZeroPoint();
+  void StopMountZeroPointing();
+  void CopyDatabaseFileAs(QUrl full_path);
+  void LoadDatabaseFile(QUrl full_path);
+  int StartExposureOptimized();
+  int StartGainOptimized();
+  void StopBrightnessOptimized();
 
   // Loads "conf.ini"'s system settings into the live objects; refused during
   // an alignment run. Reads under the settings lock, applies after releasing
@@ -846,6 +886,9 @@ class Backend : public QObject {
   std::atomic<bool> camera_ptp_enabled_{false};
   std::atomic<int> model_time_range_index_{0};
   std::atomic<bool> real_metric_{false};
+  std::atomic<bool> mount_is_zero_pointing_{false};
+  std::atomic<bool> is_optimizing_camera_brightness_{false};
+  std::atomic<double> auto_exposure_target_power_{-1.0};
   std::atomic<bool> database_auto_remove_enabled_{true};
 
   // History: the storage features, the lists (GUI thread only) and the

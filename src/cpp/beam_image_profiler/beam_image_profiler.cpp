@@ -18,8 +18,10 @@ bool Exchange(std::atomic<T> &field, T value) {
 void BeamImageProfiler::RegisterQmlTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
+    qRegisterMetaType<cv::Point2d>("cv::Point2d");
     RegisterBeamDataMetaTypes();
     qmlRegisterType<BeamImageProfiler>("BeamImageProfiler", 1, 0, "BeamImageProfiler");
+    qmlRegisterType<BeamDataModel>("BeamDataModel", 1, 0, "BeamDataModel");
   });
 }
 

@@ -80,7 +80,8 @@ class BeamImageProfiler : public QObject {
   ~BeamImageProfiler() override;
 
   // Registers the metatypes and the QML type of the profiling subsystem
-  // (module "BeamImageProfiler" 1.0); once per process, any thread.
+  // (modules "BeamImageProfiler" and "BeamDataModel" 1.0); once per
+  // process, any thread.
   static void RegisterQmlTypes();
 
   // Tells time by `clock` instead of the real clock (tests give a

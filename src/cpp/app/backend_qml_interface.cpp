@@ -1,0 +1,40 @@
+// The QML interface's own small operations, and the members whose subsystems
+// are not part of this build (they say so and change nothing).
+#include <QDebug>
+
+#include "backend.h"
+#include "beam_data_container.h"
+#include "beam_data_model.h"
+
+namespace {
+
+void NotAvailable(const char *member) {
+  qCritical().noquote()
+      << QStringLiteral("Backend::%1 error: not available in this build").arg(QLatin1String(member));
+}
+
+}  // namespace
+
+void Backend::ResetAllModelData() {
+  qInfo() << "Reset model data";
+  for (const char *table : {BeamDataContainer::kNearTable, BeamDataContainer::kFarTable}) {
+    if (auto *model = BeamDataContainer::GetDataModel(QString::fromUtf8(table))) model->Reset();
+  }
+}
+
+void Backend::ExportAlignInfoToTxt(int, QUrl) {}
+
+void Backend::ExportHistoryToCsv(QDateTime, QDateTime, QUrl) { NotAvailable("ExportHistoryToCsv"); }
+void Backend::SetMountZeroPoint() { NotAvailable("SetMountZeroPoint"); }
+void Backend::StopMountZeroPointing() { NotAvailable("StopMountZeroPointing"); }
+void Backend::CopyDatabaseFileAs(QUrl) { NotAvailable("CopyDatabaseFileAs"); }
+void Backend::LoadDatabaseFile(QUrl) { NotAvailable("LoadDatabaseFile"); }
+int Backend::StartExposureOptimized() {
+  NotAvailable("StartExposureOptimized");
+  return -1;
+}
+int Backend::StartGainOptimized() {
+  NotAvailable("StartGainOptimized");
+  return -1;
+}
+void Backend::StopBrightnessOptimized() { NotAvailable("StopBrightnessOptimized"); }
