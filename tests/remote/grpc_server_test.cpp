@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QSignalSpy>
 
 #include "loopback_port.h"
@@ -169,6 +171,29 @@ TEST(GrpcServerTest, StartWithAnAddressWhileRunningAndStopWhileStoppedChangeNoth
   server.Stop();
   server.Stop();
   EXPECT_EQ(SettleAt(watch, 2), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrpcServerTest, TheQtInterfaceListsItsSignalsThenItsMethodsAndThreeProperties) {
+  const QMetaObject &meta = GrpcServer::staticMetaObject;
+  QStringList methods;
+  for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+    methods << QString::fromLatin1(meta.method(i).methodSignature());
+  }
+  EXPECT_EQ(methods, QStringList({"ipChanged()", "portChanged()", "runningChanged()", "Start(QString,int)",
+                                  "Start()", "Stop()"}));
+  QStringList properties;
+  for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+    const QMetaProperty property = meta.property(i);
+    properties << QStringLiteral("%1 %2 %3")
+                      .arg(QString::fromLatin1(property.name()), property.isWritable() ? "rw" : "r",
+                           QString::fromLatin1(property.notifySignal().name()));
+  }
+  EXPECT_EQ(properties, QStringList({"ip rw ipChanged", "port rw portChanged", "running r runningChanged"}));
+  EXPECT_STREQ(meta.superClass()->className(), "QThread");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the destructor's stop while a request waits for a loop that has ended.
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 
 #include "app_test_support.h"
@@ -172,6 +173,23 @@ TEST(RemoteBackendTest, TheDestructorsStopReturnsWhileARequestWaitsForTheEndedLo
   }
   client.join();
   EXPECT_EQ(status.error_code(), StatusCode::UNAVAILABLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteBackendTest, TheFourHandOverSignalsComeFirstAmongBackendsSignals) {
+  const QMetaObject &meta = Backend::staticMetaObject;
+  QStringList first;
+  for (int i = meta.methodOffset(); i < meta.methodCount() && first.size() < 5; ++i) {
+    if (meta.method(i).methodType() == QMetaMethod::Signal) {
+      first << QString::fromLatin1(meta.method(i).methodSignature());
+    }
+  }
+  EXPECT_EQ(first, QStringList({"delegateQmlStartAutoAligning()", "delegateQmlStopAutoAligning()",
+                                "delegateQmlStartCameraStreaming()", "delegateQmlStopCameraStreaming()",
+                                "deviceTypeChanged()"}));
 }
 
 }  // namespace
