@@ -58,6 +58,11 @@ void QmltypeBeamImageViewer::SetImage(std::shared_ptr<MetaImage> image) {
   emit inputImageChanged();
 }
 
+std::shared_ptr<MetaImage> QmltypeBeamImageViewer::GetImage() const {
+  std::lock_guard<std::mutex> lock(input_lock_);
+  return current_;
+}
+
 template <typename T>
 bool QmltypeBeamImageViewer::__Store(T Options::*member, const T &value) {
   std::lock_guard<std::mutex> lock(input_lock_);

@@ -27,7 +27,7 @@ namespace zandel_sdk {
 
 class QmltypeBeamImageViewer : public AsyncDrawer {
   Q_OBJECT
-  Q_PROPERTY(std::shared_ptr<zandel_sdk::MetaImage> image WRITE SetImage)
+  Q_PROPERTY(std::shared_ptr<zandel_sdk::MetaImage> image READ GetImage WRITE SetImage)
   Q_PROPERTY(bool drawCentroid READ GetDrawCentroid WRITE SetDrawCentroid NOTIFY drawOptionChanged)
   Q_PROPERTY(bool drawIp READ GetDrawIp WRITE SetDrawIp NOTIFY drawOptionChanged)
   Q_PROPERTY(
@@ -77,6 +77,7 @@ class QmltypeBeamImageViewer : public AsyncDrawer {
 
   // Property accessors; GUI thread, take `input_lock_`.
   void SetImage(std::shared_ptr<MetaImage> image);
+  std::shared_ptr<MetaImage> GetImage() const;
   bool GetDrawCentroid() const;
   void SetDrawCentroid(bool on);
   bool GetDrawIp() const;

@@ -1,0 +1,108 @@
+// The plots' arithmetic against worked numbers: time columns, boundaries,
+// visible ranges, the hover search, the centroid square and the age ramp.
+#include "plot_core.h"
+
+#include <gtest/gtest.h>
+
+namespace zandel_sdk {
+namespace {
+
+TEST(PlotCore, TimesMapOntoTheInnerColumnsAndBoundariesLieHalfWay) {
+  const std::vector<double> t = TimePositions({1000, 1099, 1399}, 401);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_DOUBLE_EQ(t[0], 1);
+  EXPECT_DOUBLE_EQ(t[1], 100);
+  EXPECT_DOUBLE_EQ(t[2], 400);
+  const std::vector<double> b = Boundaries(t, 401);
+  EXPECT_DOUBLE_EQ(b[0], 50.5);
+  EXPECT_DOUBLE_EQ(b[1], 250);
+  EXPECT_DOUBLE_EQ(b[2], 400);
+  EXPECT_EQ(TimePositions({7}, 300), std::vector<double>{1});  // one time: the first column
+  // The hover: left of everything 0, between boundaries the next, right of all n.
+  const struct {
+    double x;
+    int index;
+  } hovers[] = {{-1, 0}, {0, 0}, {50.5, 0}, {51, 1}, {399, 2}, {400, 2}, {400.5, 3}};
+  for (const auto &h : hovers) EXPECT_EQ(BoundaryIndex(b, h.x), h.index) << h.x;
+}
+
+TEST(PlotCore, VisibleRangeTakesOnePointBeyondEachEdge) {
+  std::vector<double> t;
+  for (int i = 0; i < 40; ++i) t.push_back(1 + 10.0 * i);  // 1, 11, ..., 391
+  const struct {
+    double left, span;
+    int first, last;
+  } cases[] = {
+      {0, 400, 0, 40},    // everything
+      {95, 110, 9, 22},   // points 10 to 20 inside: 9 to 21 drawn
+      {1, 10, 0, 3},      // points 0 and 1 at the edges
+      {395, 100, 0, 40},  // nothing right of the left edge: first 0
+      {-50, 20, 0, 40},   // nothing left of the right edge: last n
+  };
+  for (const auto &c : cases) {
+    const IndexRange r = VisibleRange(t, c.left, c.span);
+    EXPECT_EQ(r.first, c.first) << c.left << " + " << c.span;
+    EXPECT_EQ(r.last, c.last) << c.left << " + " << c.span;
+  }
+}
+
+TEST(PlotCore, CentroidSquareHoldsEveryDotAndTheTarget) {
+  const struct {
+    std::vector<double> xs, ys;
+    double tx, ty, cx, cy, r;
+  } cases[] = {
+      {{5}, {7}, 5, 7, 5, 7, 10},              // one dot on target: a 20-pixel square
+      {{0, 10}, {0, 4}, 5, 2, 5, 2, 50},       // five times the larger span
+      {{0, 10}, {0, 4}, 5, 102, 5, 2, 110},    // far target: its distance plus 10
+      {{0, 10}, {0, 4}, -200, 40, 5, 2, 215},  // the larger of dx and dy decides
+  };
+  for (const auto &c : cases) {
+    const PlotSquare sq = CentroidSquare(c.xs, c.ys, c.tx, c.ty);
+    EXPECT_DOUBLE_EQ(sq.cx, c.cx);
+    EXPECT_DOUBLE_EQ(sq.cy, c.cy);
+    EXPECT_DOUBLE_EQ(sq.r, c.r);
+  }
+}
+
+TEST(PlotCore, NearestDotLaterWinsTiesAndFarDotsEndTheSearch) {
+  const std::vector<double> xs{10, 20, 20, 30};
+  const std::vector<double> ys{10, 20, 20, 30};
+  EXPECT_EQ(NearestDot(xs, ys, 11, 11), 0);
+  EXPECT_EQ(NearestDot(xs, ys, 20, 20), 2);  // the later of two equal dots
+  EXPECT_EQ(NearestDot(xs, ys, 29, 31), 3);
+  EXPECT_EQ(NearestDot({10, 700}, {10, 10}, -1, -1), -1);  // a dot 600 or more away
+  EXPECT_EQ(NearestDot({10, 598}, {10, 10}, -1, -1), 0);
+  EXPECT_EQ(NearestDot({}, {}, 0, 0), -1);
+}
+
+TEST(PlotCore, AgeRampRunsFromOldestToNewest) {
+  const std::vector<unsigned char> ramp = AgeRamp(100);
+  EXPECT_EQ(ramp.front(), 3);
+  EXPECT_EQ(ramp[49], 128);  // 127.5 rounded
+  EXPECT_EQ(ramp.back(), 255);
+  EXPECT_EQ(AgeRamp(1), std::vector<unsigned char>{255});
+}
+
+TEST(PlotCore, ErrorRowsPerLayout) {
+  const PlotRows rows = ErrorRows(200);
+  EXPECT_EQ(rows.top, 1);
+  EXPECT_EQ(rows.middle, 100);
+  EXPECT_EQ(rows.bottom, 199);
+  const struct {
+    int type;
+    double x, y, x_row, y_row;
+  } cases[] = {
+      {ERRORGRAPH_SIGNED_ONE_AXIS, 3, -3, 1, 199}, {ERRORGRAPH_SIGNED_ONE_AXIS, 0, 0, 100, 100},
+      {ERRORGRAPH_ABSOLUTE, -3, 3, 1, 199},        {ERRORGRAPH_ABSOLUTE, 0, 0, 100, 100},
+      {ERRORGRAPH_SIGNED_TWO_AXES, 3, -3, 1, 199}, {ERRORGRAPH_SIGNED_TWO_AXES, -3, 3, 100, 100},
+  };
+  for (const auto &c : cases) {
+    double xr = 0, yr = 0;
+    ErrorToRows(c.type, 3, rows, c.x, c.y, &xr, &yr);
+    EXPECT_DOUBLE_EQ(xr, c.x_row) << c.type << " " << c.x;
+    EXPECT_DOUBLE_EQ(yr, c.y_row) << c.type << " " << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace zandel_sdk
