@@ -3,8 +3,11 @@
 // on a first start; a read-only bind mount in this process's own mount
 // namespace, since the tests run as root and permissions would not stop
 // them). The open fails and says which file and why, once; nothing is stored;
-// the file is left exactly as it was.
+// the file is left exactly as it was. And a file that opens but whose table
+// has other columns: its failed inserts are told once and logged once a
+// second.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QStandardPaths>
 #include <filesystem>
@@ -14,7 +17,9 @@
 
 #include "beam_data_container.h"
 #include "beam_data_test_support.h"
+#include "clock.h"
 #include "database_fault.h"
+#include "history_storage.h"
 #include "private_mounts.h"
 
 using namespace beam_data_test;
@@ -164,4 +169,42 @@ TEST(DatabaseFaults, AReadOnlyDataFolderIsRefusedWithADatabaseAndOnAFirstStart) 
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   ASSERT_TRUE(Unmount(folder, &why)) << why;
+}
+
+TEST(DatabaseFaults, InsertsIntoATableWithOtherColumnsAreToldOncePerEpisodeAndLoggedOnceASecond) {
+  // A file whose "near" table has other columns, as another tool might leave
+  // it; the far table is fine and stores meanwhile.
+  std::filesystem::create_directories(Folder());
+  {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  db, "CREATE TABLE near (time INTEGER PRIMARY KEY, x REAL); INSERT INTO near VALUES (1, 1)",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  SimulatedClock clock;
+  BeamDataContainer::SetClock(&clock);
+  InitializeDatabase();
+  ASSERT_TRUE(BeamDataContainer::IsOpen());
+  HistoryStorage storage;
+  LogCapture log;
+  int messages = 0;
+  // 12 s of both cameras at 24 Hz; the near profiler's failures handled.
+  for (int frame = 0; frame < 12 * 24; ++frame) {
+    clock.AdvanceMs(1000.0 / 24);
+    QSqlError error;
+    ASSERT_FALSE(BeamDataContainer::Insert(MakeProfile(1000 + frame, 1), "near", true, &error));
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(1000 + frame, 1), "far", true, nullptr));
+    if (!storage.HandleDatabaseInsertFailure(error, true).message.isEmpty()) ++messages;
+  }
+  EXPECT_EQ(messages, 1);
+  // A line at once, then one a second with its count, naming the cause.
+  const int lines = CountContaining(log, "BeamDataContainer Insert error");
+  EXPECT_GE(lines, 11);
+  EXPECT_LE(lines, 13);
+  EXPECT_TRUE(log.Contains("no column named")) << "the cause is named";
+  EXPECT_TRUE(log.Contains("failed inserts since the last report)"));
+  BeamDataContainer::SetClock(nullptr);
 }

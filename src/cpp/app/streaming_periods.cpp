@@ -7,26 +7,15 @@
 #include <algorithm>
 
 #include "beam_data_container.h"
-
-namespace {
-// Prepares `statement`; a failure is logged with its real cause (a file that
-// could not be opened says so instead of the driver's text for no database).
-bool Prepare(QSqlQuery *q, const QString &statement, const char *caller) {
-  if (q->prepare(statement)) return true;
-  const QString cause = BeamDataContainer::IsOpen() ? q->lastError().text()
-                                                    : QString::fromUtf8(BeamDataContainer::kNotOpenError);
-  qCritical().noquote() << QString("StreamingPeriods::%1 error:").arg(caller) << cause;
-  return false;
-}
-}  // namespace
+#include "sql_prepare.h"
 
 bool StreamingPeriods::Open(int64_t start_ms) {
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  if (!Prepare(q,
-               QStringLiteral("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
-                              "VALUES (:start_time, 0, 0, 0)"),
-               "Open"))
+  if (!PrepareOrLog(*q,
+                    QStringLiteral("INSERT INTO streaming_time (start_time, end_time, near_count, far_count) "
+                                   "VALUES (:start_time, 0, 0, 0)"),
+                    "StreamingPeriods::Open error:"))
     return false;
   q->bindValue(QStringLiteral(":start_time"), static_cast<qlonglong>(start_ms));
   if (!q->exec()) {
@@ -51,13 +40,14 @@ bool StreamingPeriods::CloseNewestOpen(int64_t end_ms) {
   // A clock set back since the start would give a period that ends before it
   // begins, which no removal could ever match: it ends at its start then.
   const qlonglong close_at = std::max<qlonglong>(end_ms, start);
-  if (!Prepare(q,
-               QStringLiteral(
-                   "UPDATE streaming_time SET end_time = :end_time, "
-                   "near_count = (SELECT COUNT(*) FROM near WHERE near.time BETWEEN :start_a AND :end_a), "
-                   "far_count = (SELECT COUNT(*) FROM far WHERE far.time BETWEEN :start_b AND :end_b) "
-                   "WHERE id = :id"),
-               "CloseNewestOpen"))
+  if (!PrepareOrLog(
+          *q,
+          QStringLiteral(
+              "UPDATE streaming_time SET end_time = :end_time, "
+              "near_count = (SELECT COUNT(*) FROM near WHERE near.time BETWEEN :start_a AND :end_a), "
+              "far_count = (SELECT COUNT(*) FROM far WHERE far.time BETWEEN :start_b AND :end_b) "
+              "WHERE id = :id"),
+          "StreamingPeriods::CloseNewestOpen error:"))
     return false;
   q->bindValue(QStringLiteral(":end_time"), close_at);
   q->bindValue(QStringLiteral(":start_a"), start);

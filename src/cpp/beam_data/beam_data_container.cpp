@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -19,6 +20,7 @@
 #include "beam_thread_connections.h"
 #include "history_rules.h"
 #include "repeated_failure_log.h"
+#include "sql_prepare.h"
 
 #ifndef _WIN32
 #include <sys/statvfs.h>
@@ -49,6 +51,10 @@ struct ContainerState {
   QString open_failure_message;
   bool open_failure_told = false;
   zandel_sdk::RepeatedFailureLog insert_failures;
+  // The tables whose inserts failed in the current episode: it ends once
+  // each of them stored again (a far camera storing while the near table
+  // fails does not end the near table's episode).
+  QSet<QString> failing_tables;
   Clock *clock = nullptr;
 };
 
@@ -215,15 +221,17 @@ QString TimeText(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).toStrin
 // The insert log: the first failure of an episode at once, then at most one
 // line a second with the count; one line when storing works again. Caller
 // holds the database lock.
-void LogInsertOutcome(bool ok, const QSqlError &failure) {
+void LogInsertOutcome(const QString &table, bool ok, const QSqlError &failure) {
   auto &s = State();
   if (ok) {
-    if (!s.insert_failures.InEpisode()) return;
+    if (!s.insert_failures.InEpisode() || !s.failing_tables.remove(table) || !s.failing_tables.isEmpty())
+      return;
     s.insert_failures.OnSuccess();
     qInfo().noquote() << QString("BeamDataContainer Insert: storing again after %1 failed inserts")
                              .arg(s.insert_failures.EpisodeFailures());
     return;
   }
+  s.failing_tables.insert(table);
   Clock &clock = s.clock ? *s.clock : RealClock();
   const int64_t count = s.insert_failures.OnFailure(static_cast<int64_t>(clock.SteadyMs()));
   if (count == 0) return;
@@ -454,7 +462,7 @@ uint64_t BeamDataContainer::GetPageCount() { return ReadPragmaNumber("PRAGMA pag
 
 bool BeamDataContainer::CreateDataTable(const QString &table) {
   Lock lock(DatabaseLock());
-  if (!CheckName(table, "BeamDataContainer::CreateDataTable")) return false;
+  if (!CheckName(table, "BeamDataContainer::CreateDataTable error:")) return false;
   if (!Open()) {
     qCritical().noquote() << QString("Table \"%1\" cannot be created: %2").arg(table, kNotOpenError);
     return false;
@@ -480,9 +488,12 @@ zandel_sdk::BeamDataModel *BeamDataContainer::GetDataModel(const QString &table)
   auto &s = State();
   QSqlQuery *q = ThreadQuery();
   // The name is a bound value: it never changes what the statement does.
-  q->prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = :name;");
-  q->bindValue(":name", table);
-  const bool found = q->exec() && q->next();
+  bool found = PrepareOrLog(*q, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = :name;",
+                            "BeamDataContainer::GetDataModel error:");
+  if (found) {
+    q->bindValue(":name", table);
+    found = q->exec() && q->next();
+  }
   q->finish();
   if (!found) {
     qCritical().noquote() << "BeamDataContainer::GetDataModel failed: No named table " + table;
@@ -503,7 +514,7 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
     if (error) *error = QSqlError("no profile", "", QSqlError::UnknownError);
     return false;
   }
-  if (!CheckName(table, "BeamDataContainer::Insert")) {
+  if (!CheckName(table, "BeamDataContainer::Insert error:")) {
     if (error) *error = QSqlError("invalid table name", table, QSqlError::StatementError);
     return false;
   }
@@ -553,7 +564,7 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
         }
         if (!ok) failure = query.lastError();
       }
-      LogInsertOutcome(ok, failure);
+      LogInsertOutcome(table, ok, failure);
       if (!ok && error) *error = failure;
     }
   }
@@ -565,10 +576,12 @@ bool BeamDataContainer::Insert(std::shared_ptr<zandel_sdk::MetaImage> image, con
 bool BeamDataContainer::RemoveRows(const QString &table, const QDateTime &start, const QDateTime &end,
                                    int64_t *removed) {
   if (removed) *removed = 0;
-  if (!CheckName(table, "BeamDataContainer::RemoveRows")) return false;
+  if (!CheckName(table, "BeamDataContainer::RemoveRows error:")) return false;
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  q->prepare("DELETE FROM " + Quoted(table) + " WHERE :start <= time AND time <= :end");
+  if (!PrepareOrLog(*q, "DELETE FROM " + Quoted(table) + " WHERE :start <= time AND time <= :end",
+                    "BeamDataContainer::RemoveRows error:"))
+    return false;
   q->bindValue(":start", static_cast<qlonglong>(start.toMSecsSinceEpoch()));
   q->bindValue(":end", static_cast<qlonglong>(end.toMSecsSinceEpoch()));
   if (!q->exec()) {
@@ -582,7 +595,7 @@ bool BeamDataContainer::RemoveRows(const QString &table, const QDateTime &start,
 void BeamDataContainer::DropTableIfEmpty(const QString &table) {
   Lock lock(DatabaseLock());
   if (!State().opened) return;
-  if (!CheckName(table, "BeamDataContainer::DropTableIfEmpty")) return;
+  if (!CheckName(table, "BeamDataContainer::DropTableIfEmpty error:")) return;
   BeamThreadConnection *connection = EnsureConnection();
   if (!connection) return;
   QSqlQuery *q = connection->query.get();
@@ -599,7 +612,7 @@ void BeamDataContainer::DropTableIfEmpty(const QString &table) {
 
 void BeamDataContainer::DropTable(const QString &table) {
   Lock lock(DatabaseLock());
-  if (!CheckName(table, "BeamDataContainer::DropTable")) return;
+  if (!CheckName(table, "BeamDataContainer::DropTable error:")) return;
   Open();
   auto &s = State();
   QSqlQuery *q = ThreadQuery();
@@ -615,7 +628,7 @@ void BeamDataContainer::DropTable(const QString &table) {
 bool BeamDataContainer::ExportTableToCsv(const QString &table, const QString &path, const QDateTime &start,
                                          const QDateTime &end) {
   if (!(start < end)) return false;
-  if (!CheckName(table, "BeamDataContainer::ExportTableToCsv")) return false;
+  if (!CheckName(table, "BeamDataContainer::ExportTableToCsv error:")) return false;
   QFile::remove(path);
   QFile file(path);
   if (!file.open(QIODevice::Append | QIODevice::Text)) {
@@ -624,7 +637,9 @@ bool BeamDataContainer::ExportTableToCsv(const QString &table, const QString &pa
   }
   DatabaseQueryGuard guard;
   QSqlQuery *q = guard.query();
-  q->prepare("SELECT * FROM " + Quoted(table) + " WHERE time >= :start AND time <= :end");
+  if (!PrepareOrLog(*q, "SELECT * FROM " + Quoted(table) + " WHERE time >= :start AND time <= :end",
+                    "BeamDataContainer::ExportTableToCsv error:"))
+    return false;
   q->bindValue(":start", static_cast<qlonglong>(start.toMSecsSinceEpoch()));
   q->bindValue(":end", static_cast<qlonglong>(end.toMSecsSinceEpoch()));
   if (!q->exec()) {

@@ -126,8 +126,8 @@ class BeamDataContainer {
   // released. Acquisition thread. On failure `error` receives the QSqlError;
   // while the file is not open nothing is tried and the error says so
   // (kNotOpenError). Failures that repeat are logged at most once a second
-  // with their count (both tables together); the first success after them
-  // logs one line with the count of the episode.
+  // with their count (all tables together); an episode ends, with one line
+  // and its count, once every table that failed in it stored again.
   static bool Insert(std::shared_ptr<zandel_sdk::MetaImage> image, const QString &table, bool store,
                      QSqlError *error);
   // Free bytes of the disk holding the file (the largest value when unknown),
@@ -144,7 +144,7 @@ class BeamDataContainer {
   // The text of the error an Insert gives while the file is not open.
   static constexpr const char *kNotOpenError = "the database file is not open";
   // The number of the current (or last) episode of failed inserts: it grows
-  // when an insert fails after a success (or first). Any thread.
+  // when an insert fails outside an episode. Any thread.
   static uint64_t InsertFailureEpisode();
   // The clock of the insert log's once-a-second rule (default RealClock).
   // Tests set a SimulatedClock; the clock must outlive its use.

@@ -9,6 +9,7 @@
 
 #include "beam_data_model.h"
 #include "beam_table_schema.h"
+#include "sql_prepare.h"
 #include "time_window.h"
 
 namespace zandel_sdk {
@@ -66,17 +67,23 @@ void BeamDataModel::SetTimeRange(int time_range, qint64 custom_start, qint64 cus
     QSqlQuery q(connection);
     q.setForwardOnly(true);
     const QString table = QString::fromStdString(QuoteIdentifier(table_name_.toStdString()));
-    q.prepare("SELECT COUNT(time) FROM " + table + " WHERE time >= :start AND time <= :end");
-    q.bindValue(":start", static_cast<qlonglong>(window.start));
-    q.bindValue(":end", static_cast<qlonglong>(window.end));
-    if (!q.exec() || q.lastError().isValid()) {
+    // Prepares a statement over the window and binds its two ends; a failed
+    // prepare says why itself.
+    const auto window_query = [&](const QString &statement) {
+      if (!PrepareOrLog(q, statement, "SetListModelPolicy failed:")) return false;
+      q.bindValue(":start", static_cast<qlonglong>(window.start));
+      q.bindValue(":end", static_cast<qlonglong>(window.end));
+      return true;
+    };
+    if (!window_query("SELECT COUNT(time) FROM " + table + " WHERE time >= :start AND time <= :end")) {
+      // Told by the prepare.
+    } else if (!q.exec() || q.lastError().isValid()) {
       qCritical() << "SetListModelPolicy failed:" << q.lastError().text();
     } else {
       q.finish();
-      q.prepare("SELECT * FROM " + table + " WHERE time >= :start AND time <= :end");
-      q.bindValue(":start", static_cast<qlonglong>(window.start));
-      q.bindValue(":end", static_cast<qlonglong>(window.end));
-      if (!q.exec()) {
+      if (!window_query("SELECT * FROM " + table + " WHERE time >= :start AND time <= :end")) {
+        // Told by the prepare.
+      } else if (!q.exec()) {
         qCritical() << "SetListModelPolicy failed:" << q.lastError().text();
       } else {
         const QSqlRecord record = q.record();

@@ -14,6 +14,7 @@
 #include "beam_data_model.h"
 #include "event_folders.h"
 #include "history_rules.h"
+#include "sql_prepare.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -259,8 +260,11 @@ void HistoryStorage::__RemoveRange(qint64 s, qint64 e, HistoryRemoval *report) {
     const char *tables[2] = {BeamDataContainer::kStreamingTimeTable,
                              BeamDataContainer::kAlignInformationTable};
     for (int i = 0; i < 2; ++i) {
-      q->prepare(QString("DELETE FROM ") + tables[i] +
-                 " WHERE start_time >= :s AND end_time <= :e AND end_time >= start_time");
+      if (!PrepareOrLog(*q,
+                        QString("DELETE FROM ") + tables[i] +
+                            " WHERE start_time >= :s AND end_time <= :e AND end_time >= start_time",
+                        "HistoryStorage::RemoveHistory error:"))
+        continue;
       q->bindValue(":s", s);
       q->bindValue(":e", e);
       if (q->exec())
@@ -308,10 +312,14 @@ HistoryRemoval HistoryStorage::RemoveHistoryByStreamingIndex(int index) {
   if (index >= 0) {
     DatabaseQueryGuard guard;
     QSqlQuery *q = guard.query();
-    q->prepare(QString("SELECT start_time, end_time FROM ") + BeamDataContainer::kStreamingTimeTable +
-               " ORDER BY id LIMIT 1 OFFSET :index");
-    q->bindValue(":index", index);
-    if (q->exec() && q->next()) period = std::make_pair(q->value(0).toLongLong(), q->value(1).toLongLong());
+    const bool prepared =
+        PrepareOrLog(*q,
+                     QString("SELECT start_time, end_time FROM ") + BeamDataContainer::kStreamingTimeTable +
+                         " ORDER BY id LIMIT 1 OFFSET :index",
+                     "HistoryStorage::RemoveHistoryByStreamingIndex error:");
+    if (prepared) q->bindValue(":index", index);
+    if (prepared && q->exec() && q->next())
+      period = std::make_pair(q->value(0).toLongLong(), q->value(1).toLongLong());
     q->finish();
   }
   if (!period) {
@@ -398,10 +406,13 @@ InsertFailureOutcome HistoryStorage::HandleDatabaseInsertFailure(const QSqlError
       {
         DatabaseQueryGuard guard;
         QSqlQuery *q = guard.query();
-        q->prepare(QString("SELECT id, start_time, end_time FROM ") + BeamDataContainer::kStreamingTimeTable +
-                   " WHERE end_time >= start_time AND id > :last ORDER BY id LIMIT 1");
-        q->bindValue(":last", last_id);
-        if (q->exec() && q->next()) {
+        const bool prepared = PrepareOrLog(
+            *q,
+            QString("SELECT id, start_time, end_time FROM ") + BeamDataContainer::kStreamingTimeTable +
+                " WHERE end_time >= start_time AND id > :last ORDER BY id LIMIT 1",
+            "HistoryStorage::HandleDatabaseInsertFailure error:");
+        if (prepared) q->bindValue(":last", last_id);
+        if (prepared && q->exec() && q->next()) {
           id = q->value(0).toLongLong();
           s = q->value(1).toLongLong();
           e = q->value(2).toLongLong();
