@@ -813,11 +813,15 @@ TEST_F(MountControllerTest, SettersEmitOnlyOnChange) {
 TEST_F(MountControllerTest, CommandIntervalReachesTheLink) {
   auto c = Connected();
   c->SetCommandInterval(40);
+  // The pacing is a lower bound on the host's side: the five commands take at
+  // least four intervals however late the emulator's thread reads them (the
+  // gaps between arrivals shrink when one arrival is read late).
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(c->StopNx());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
   const auto trace = emulator_->Trace();
   ASSERT_EQ(trace.size(), 5u);
-  for (std::size_t i = 1; i < trace.size(); ++i)
-    EXPECT_GE(trace[i].time - trace[i - 1].time, milliseconds(37));
+  EXPECT_GE(elapsed, milliseconds(4 * 40));
 }
 
 TEST_F(MountControllerTest, QmlTypeAndProperties) {
