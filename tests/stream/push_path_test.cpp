@@ -2,7 +2,11 @@
 // frame of a field with a running stream is drawn as the field's beam image
 // view shows it and sent; the views are small QML objects with the eight
 // properties. The streams' rate limit runs on a simulated clock.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include "data_index.h"
 #include "gst_receiver.h"
 #include "meta_image.h"
+#include "private_mounts.h"
 #include "stream_label.h"
 #include "stream_test_support.h"
 
@@ -288,6 +293,73 @@ TEST(PushPath, SdpFileAtTheChosenPath) {
   EXPECT_NE(line.find("ERROR"), std::string::npos) << line;  // critical: shown with the debug flag off
   EXPECT_EQ(app_test::ReadFile(path.toStdString()),
             app.backend->GetStreamPipes().GetSdpString(kNear).toStdString());
+}
+
+TEST(PushPath, AFailedSdpWriteKeepsTheOlderFile) {
+  std::string why;
+  if (!orvanta_test::EnterPrivateMountNamespace(&why))
+    GTEST_SKIP() << "no mount namespace of its own: " << why;
+  App app;
+  QTemporaryDir folder;
+  const std::string locked = QDir(folder.path()).filePath("locked").toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(locked)));
+  const std::string path = locked + "/near.sdp";
+  app_test::WriteFile(path, "the older file\n");
+  ASSERT_TRUE(orvanta_test::BindReadOnly(locked, &why)) << why;
+  app.backend->SaveExternalStreamSdpFile(kNear, QUrl::fromLocalFile(QString::fromStdString(path)));
+  EXPECT_EQ(app_test::ReadFile(path), "the older file\n");
+  EXPECT_EQ(app_test::Occurrences(app_test::LogText(), "Failed to open file for writing: " + path), 1);
+  std::string ignored;
+  orvanta_test::Unmount(locked, &ignored);
+}
+
+TEST(PushPath, FfmpegDecodesTheStreamFromTheSavedSdpFile) {
+  // ffmpeg binds the SDP's port and the next one (RTP and RTCP): an even
+  // port whose neighbour is free too, given up just before ffmpeg takes it.
+  int port = 0;
+  for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+    UdpSocket first;
+    UdpSocket probe;
+    if (first.Port() % 2 == 0 && probe.Port() != first.Port() + 1) {
+      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(first.Port() + 1);
+      if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) port = first.Port();
+      close(fd);
+    }
+  }
+  ASSERT_GT(port, 0);
+  App app;
+  app.LoadViews();
+  zandel_sdk::ExternalStreamManager &pipes = app.backend->GetStreamPipes();
+  pipes.SetNetworkIpAddress(kFar, "127.0.0.1");
+  pipes.SetNetworkPort(kFar, port);
+  QTemporaryDir folder;
+  const QString sdp = QDir(folder.path()).filePath("far.sdp");
+  const std::string raw = QDir(folder.path()).filePath("far.raw").toStdString();
+  app.backend->SaveExternalStreamSdpFile(kFar, QUrl::fromLocalFile(sdp));
+  const int frames = 3;
+  app_test::ChildProcess ffmpeg(
+      "/usr/bin/ffmpeg",
+      {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file,udp,rtp", "-i", sdp.toStdString(),
+       "-frames:v", std::to_string(frames), "-f", "rawvideo", "-pix_fmt", "bgr24", "-y", raw});
+  ASSERT_TRUE(ffmpeg.Started());
+  ASSERT_TRUE(pipes.Start(kFar));
+  bool ended = false;
+  for (int i = 0; i < 150 && !ended; ++i) {
+    app.Frame(1, Beam(i));
+    ended = ffmpeg.Wait(std::chrono::milliseconds(100));
+  }
+  pipes.StopAll();
+  ASSERT_TRUE(ended && ffmpeg.Exited() && ffmpeg.ExitCode() == 0) << ffmpeg.Stderr();
+  const std::string bytes = app_test::ReadFile(raw);
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(frames) * 256 * 192 * 3);
+  // The far view's grey, the bench's beam picture: three equal channels.
+  const cv::Mat last(192, 256, CV_8UC3, const_cast<char *>(bytes.data()) + 2 * 256 * 192 * 3);
+  EXPECT_LT(ChannelSpread(last), 3.0);
+  EXPECT_GT(cv::mean(last)[0], 5.0);
 }
 
 }  // namespace
