@@ -261,7 +261,7 @@ TEST_F(MountControllerCommandTest, EveryCommandOfEveryAxis) {
   bool (C::*absolutes[4])(int) = {&C::AbsoluteMovingNx, &C::AbsoluteMovingNy, &C::AbsoluteMovingFx,
                                   &C::AbsoluteMovingFy};
   void (C::*limit_checks[4])() = {&C::CheckLimitNx, &C::CheckLimitNy, &C::CheckLimitFx, &C::CheckLimitFy};
-  void (C::*status_checks[4])() = {&C::CheckStatusNx, &C::CheckStatusNy, &C::CheckStatusFx,
+  bool (C::*status_checks[4])() = {&C::CheckStatusNx, &C::CheckStatusNy, &C::CheckStatusFx,
                                    &C::CheckStatusFy};
   bool (C::*inits[4])() = {&C::InitCumulativeStepsNx, &C::InitCumulativeStepsNy, &C::InitCumulativeStepsFx,
                            &C::InitCumulativeStepsFy};

@@ -366,8 +366,8 @@ void MountController::__CheckLimit(int logical) {
   });
 }
 
-void MountController::__CheckStatus(int logical) {
-  __Locked([&](Pending &pending) {
+bool MountController::__CheckStatus(int logical) {
+  return __Locked([&](Pending &pending) {
     const AxisConfig c = __Config(logical);
     return SelectChannel(c.channel) && UpdateStatus(c.axis, pending) != AXISSTATUS_FAILED;
   });
@@ -542,10 +542,10 @@ void MountController::CheckLimitNy() { __CheckLimit(kNy); }
 void MountController::CheckLimitFx() { __CheckLimit(kFx); }
 void MountController::CheckLimitFy() { __CheckLimit(kFy); }
 
-void MountController::CheckStatusNx() { __CheckStatus(kNx); }
-void MountController::CheckStatusNy() { __CheckStatus(kNy); }
-void MountController::CheckStatusFx() { __CheckStatus(kFx); }
-void MountController::CheckStatusFy() { __CheckStatus(kFy); }
+bool MountController::CheckStatusNx() { return __CheckStatus(kNx); }
+bool MountController::CheckStatusNy() { return __CheckStatus(kNy); }
+bool MountController::CheckStatusFx() { return __CheckStatus(kFx); }
+bool MountController::CheckStatusFy() { return __CheckStatus(kFy); }
 
 bool MountController::InitCumulativeStepsNx() { return __InitCumulativeSteps(kNx); }
 bool MountController::InitCumulativeStepsNy() { return __InitCumulativeSteps(kNy); }

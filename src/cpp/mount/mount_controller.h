@@ -176,15 +176,16 @@ class MountController : public QObject {
   int GetStatusFx() const { return axes_[mount_plan::kFx].status.load(); }
   int GetStatusFy() const { return axes_[mount_plan::kFy].status.load(); }
   // Controller lock: select the axis's channel, then read its limits ("PH",
-  // both axes of the channel) or the axis's status ("<a>TS").
+  // both axes of the channel) or the axis's status ("<a>TS"). A status check
+  // is false when the query failed; the stored status is then the last read.
   void CheckLimitNx();
   void CheckLimitNy();
   void CheckLimitFx();
   void CheckLimitFy();
-  void CheckStatusNx();
-  void CheckStatusNy();
-  void CheckStatusFx();
-  void CheckStatusFy();
+  bool CheckStatusNx();
+  bool CheckStatusNy();
+  bool CheckStatusFx();
+  bool CheckStatusFy();
   // Controller lock: "<a>SU" both directions, both axes, channels 1 to 4.
   bool SetAmplitude(int amplitude);
   // Controller lock: start a continuous jog when no jog runs and the axis
@@ -289,7 +290,7 @@ class MountController : public QObject {
   bool __MoveAbsolute(int logical, int position);
   bool __Stop(int logical);
   void __CheckLimit(int logical);
-  void __CheckStatus(int logical);
+  bool __CheckStatus(int logical);
   bool __InitCumulativeSteps(int logical);
 
   // The steps of SteppingAll, controller lock held.
