@@ -244,6 +244,32 @@ void Backend::__ConnectControl() {
           Qt::DirectConnection);
   // The lists are the GUI thread's: a stop on another thread reloads them there.
   connect(loop, &AlignmentLoop::alignHistoryChanged, this, &Backend::ReloadAlignHistoryList);
+
+  control_clock_ = environment_.control_clock
+                       ? environment_.control_clock
+                       : std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &RealClock());
+  zero_pointing_port_ = std::make_unique<ZeroPointingMountPort>(*mount_);
+  zero_pointing_ = std::make_unique<MountZeroPointing>(*zero_pointing_port_, *control_clock_);
+  MountZeroPointing *zero = zero_pointing_.get();
+  connect(zero, &MountZeroPointing::mountIsZeroPointingChanged, this, &Backend::mountIsZeroPointingChanged,
+          Qt::DirectConnection);
+  connect(zero, &MountZeroPointing::mountZeroPointingFinished, this, &Backend::mountZeroPointingFinished,
+          Qt::DirectConnection);
+  connect(zero, &MountZeroPointing::infoMessageInvoked, this, &Backend::infoMessageInvoked,
+          Qt::DirectConnection);
+
+  brightness_field_ = std::make_unique<CameraBrightnessField>(*cameras_[0], *profilers_[0]);
+  brightness_optimizer_ =
+      std::make_unique<BrightnessOptimizer>(*brightness_field_, control_settings_, *control_clock_);
+  BrightnessOptimizer *bright = brightness_optimizer_.get();
+  connect(bright, &BrightnessOptimizer::startExposureOptimization, this, &Backend::startExposureOptimization,
+          Qt::DirectConnection);
+  connect(bright, &BrightnessOptimizer::endExposureOptimization, this, &Backend::endExposureOptimization,
+          Qt::DirectConnection);
+  connect(bright, &BrightnessOptimizer::isOptimizingCameraBrightnessChanged, this,
+          &Backend::isOptimizingCameraBrightnessChanged, Qt::DirectConnection);
+  connect(bright, &BrightnessOptimizer::autoExposureTargetPowerChanged, this,
+          &Backend::autoExposureTargetPowerChanged, Qt::DirectConnection);
 }
 
 void Backend::__RegisterTypes() {
@@ -269,6 +295,10 @@ void Backend::__PublishToQml() {
 
 void Backend::__StopBackgroundWork() {
   if (alignment_loop_) alignment_loop_->WaitForThreads();
+  // Their destructors cut a running routine short and join its thread; the
+  // optimiser puts the near camera's rate and recording back on its way out.
+  zero_pointing_.reset();
+  brightness_optimizer_.reset();
   WaitForBusyWork();
 }
 

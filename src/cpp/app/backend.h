@@ -13,6 +13,8 @@
 //   backend_history.cpp    sizes, removal, history lists and the history view
 //   backend_alignment.cpp  alignment runs and the control settings
 //   backend_qml_interface.cpp  the QML interface's own small operations
+//   backend_zero_pointing.cpp  mount zero-pointing
+//   backend_brightness.cpp brightness optimisation of the near camera
 //
 // Threads: constructed, run and destroyed on the main (GUI) thread. The scalar
 // property fields are atomic because worker threads read them; the QSettings
@@ -45,6 +47,8 @@
 #include "backend_environment.h"
 #include "backend_remote_access.h"
 #include "beam_data_run_recorder.h"
+#include "brightness_optimizer.h"
+#include "camera_brightness_field.h"
 #include "camera_profiler_field.h"
 #include "config_preset.h"
 #include "control_settings.h"
@@ -55,8 +59,10 @@
 #include "history_storage.h"
 #include "layout_preset.h"
 #include "mount_controller_port.h"
+#include "mount_zero_pointing.h"
 #include "stream_view_options.h"
 #include "system_settings.h"
+#include "zero_pointing_mount_port.h"
 
 class QSettings;
 class QThread;
@@ -319,6 +325,8 @@ class Backend : public QObject {
   HistoryStorage &GetHistoryStorage() { return history_storage_; }
   AlignmentLoop &GetAlignmentLoop() { return *alignment_loop_; }
   ControlSettings &GetControlSettings() { return control_settings_; }
+  MountZeroPointing &GetMountZeroPointing() { return *zero_pointing_; }
+  BrightnessOptimizer &GetBrightnessOptimizer() { return *brightness_optimizer_; }
   // The auto-save timer (its period and whether it runs).
   const QTimer &GetAutoSaveTimer() const { return auto_save_timer_; }
   // Path of "conf.ini" in the application-data folder.
@@ -397,13 +405,18 @@ class Backend : public QObject {
   void SetMicroMeterToMicroRadianDivideFactor(double factor) {
     control_settings_.SetMicroMeterToMicroRadianDivideFactor(factor);
   }
-  bool IsMountZeroPointing() const { return mount_is_zero_pointing_; }
+  // The routines are gone once the destructor has stopped the background work.
+  bool IsMountZeroPointing() const { return zero_pointing_ && zero_pointing_->IsZeroPointing(); }
   bool GetCameraPtpEnabled() const { return camera_ptp_enabled_; }
   void SetCameraPtpEnabled(bool on);
   int GetModelTimeRangeIndex() const { return model_time_range_index_; }
   void SetModelTimeRangeIndex(int index);
-  bool IsOptimizingCameraBrightness() const { return is_optimizing_camera_brightness_; }
-  double GetAutoExposureTargetPower() const { return auto_exposure_target_power_; }
+  bool IsOptimizingCameraBrightness() const {
+    return brightness_optimizer_ && brightness_optimizer_->IsOptimizing();
+  }
+  double GetAutoExposureTargetPower() const {
+    return brightness_optimizer_ ? brightness_optimizer_->TargetPower() : -1.0;
+  }
   double GetAutoAlignErrorScaling() const { return control_settings_.ErrorScaling(); }
   void SetAutoAlignErrorScaling(double s) { control_settings_.SetErrorScaling(s); }
   double GetAutoAlignNearStepScaling() const { return control_settings_.NearStepScaling(); }
@@ -693,12 +706,21 @@ class Backend : public QObject {
   // Part of the interface; writes nothing.
   void ExportAlignInfoToTxt(int id, QUrl full_path);
   // Members whose subsystems are not in this build: each logs a critical
-  // "not available" line and changes nothing (the int results are -1).
+  // "not available" line and changes nothing.
   void ExportHistoryToCsv(QDateTime start, QDateTime end, QUrl full_path);
+  // Mount zero-pointing (backend_zero_pointing.cpp). Caller's thread (GUI,
+  // remote workers). Starts the routine on its own thread, refused (a
+  // warning) while one runs; the stop ends a running routine and waits for
+  // it, stops the four axes and tells the operator.
   void SetMountZeroPoint();
   void StopMountZeroPointing();
   void CopyDatabaseFileAs(QUrl full_path);
   void LoadDatabaseFile(QUrl full_path);
+  // Brightness optimisation of the near camera (backend_brightness.cpp).
+  // Caller's thread (GUI, remote workers). 0 started; 1 camera not
+  // connected, 2 not streaming, 3 already running, 4 no beam in the newest
+  // result, 5 an alignment run is active. The stop ends a running
+  // optimisation, waits for it and emits endExposureOptimization.
   int StartExposureOptimized();
   int StartGainOptimized();
   void StopBrightnessOptimized();
@@ -877,6 +899,13 @@ class Backend : public QObject {
   std::unique_ptr<CameraProfilerField> near_field_;
   std::unique_ptr<CameraProfilerField> far_field_;
   std::unique_ptr<AlignmentLoop> alignment_loop_;
+  // Zero-pointing and brightness optimisation, on their adapters and the
+  // control clock; stopped and joined by __StopBackgroundWork.
+  std::shared_ptr<Clock> control_clock_;
+  std::unique_ptr<ZeroPointingMountPort> zero_pointing_port_;
+  std::unique_ptr<CameraBrightnessField> brightness_field_;
+  std::unique_ptr<MountZeroPointing> zero_pointing_;
+  std::unique_ptr<BrightnessOptimizer> brightness_optimizer_;
 
   std::atomic<bool> is_history_view_mode_{false};
   std::atomic<int> profiling_average_count_{1};
@@ -886,9 +915,6 @@ class Backend : public QObject {
   std::atomic<bool> camera_ptp_enabled_{false};
   std::atomic<int> model_time_range_index_{0};
   std::atomic<bool> real_metric_{false};
-  std::atomic<bool> mount_is_zero_pointing_{false};
-  std::atomic<bool> is_optimizing_camera_brightness_{false};
-  std::atomic<double> auto_exposure_target_power_{-1.0};
   std::atomic<bool> database_auto_remove_enabled_{true};
 
   // History: the storage features, the lists (GUI thread only) and the

@@ -34,6 +34,9 @@ struct BackendEnvironment {
   std::shared_ptr<Clock> camera_clock;
   // The clock of the outgoing streams' push rate limit. Null: RealClock().
   std::shared_ptr<Clock> stream_clock;
+  // The clock of zero-pointing's and brightness optimisation's waits and
+  // time limits. Null: RealClock().
+  std::shared_ptr<Clock> control_clock;
   // The auto-save period (tests shorten it).
   int auto_save_interval_ms = kAutoSavePresetIntervalMs;
 

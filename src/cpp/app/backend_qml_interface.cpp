@@ -25,16 +25,5 @@ void Backend::ResetAllModelData() {
 void Backend::ExportAlignInfoToTxt(int, QUrl) {}
 
 void Backend::ExportHistoryToCsv(QDateTime, QDateTime, QUrl) { NotAvailable("ExportHistoryToCsv"); }
-void Backend::SetMountZeroPoint() { NotAvailable("SetMountZeroPoint"); }
-void Backend::StopMountZeroPointing() { NotAvailable("StopMountZeroPointing"); }
 void Backend::CopyDatabaseFileAs(QUrl) { NotAvailable("CopyDatabaseFileAs"); }
 void Backend::LoadDatabaseFile(QUrl) { NotAvailable("LoadDatabaseFile"); }
-int Backend::StartExposureOptimized() {
-  NotAvailable("StartExposureOptimized");
-  return -1;
-}
-int Backend::StartGainOptimized() {
-  NotAvailable("StartGainOptimized");
-  return -1;
-}
-void Backend::StopBrightnessOptimized() { NotAvailable("StopBrightnessOptimized"); }

@@ -12,10 +12,13 @@ namespace {
 constexpr double kPollMs = 5.0;
 
 double ValueAt(const zandel_sdk::MetaImage &r, int index) {
-  return static_cast<size_t>(index) < r.data.size() ? r.data[index] : std::numeric_limits<double>::quiet_NaN();
+  return static_cast<size_t>(index) < r.data.size() ? r.data[index]
+                                                    : std::numeric_limits<double>::quiet_NaN();
 }
 
-const char *QuantityName(BrightnessQuantity q) { return q == BrightnessQuantity::EXPOSURE ? "exposure" : "gain"; }
+const char *QuantityName(BrightnessQuantity q) {
+  return q == BrightnessQuantity::EXPOSURE ? "exposure" : "gain";
+}
 
 // The camera as a pass probes it: nothing stored, frames handed on only
 // while a probe waits, 10 Hz. Put back on every way out of the pass.
@@ -46,8 +49,8 @@ struct BrightnessOptimizer::Run {
   bool timed_out = false;
 };
 
-BrightnessOptimizer::BrightnessOptimizer(BrightnessField &field, const ControlSettings &settings, Clock &clock,
-                                         QObject *parent)
+BrightnessOptimizer::BrightnessOptimizer(BrightnessField &field, const ControlSettings &settings,
+                                         Clock &clock, QObject *parent)
     : QObject(parent), field_(field), settings_(settings), clock_(clock) {}
 
 BrightnessOptimizer::~BrightnessOptimizer() {
@@ -174,8 +177,8 @@ void BrightnessOptimizer::__Worker(const std::shared_ptr<Run> &run, BrightnessQu
   } else {
     report.first_upper = saturated ? field_.MaxValue(q) : kDefaultGainUpper;
   }
-  report.first_result = __Bisect(*run, q, zandel_sdk::INDEX_PEAK, kPeakTarget, report.first_upper,
-                                 report.first_pass);
+  report.first_result =
+      __Bisect(*run, q, zandel_sdk::INDEX_PEAK, kPeakTarget, report.first_upper, report.first_pass);
   // The second pass searches below the first's result, never above it: a
   // first pass that found nothing gives the minimum, not "no bound".
   const double minimum = field_.MinValue(q);

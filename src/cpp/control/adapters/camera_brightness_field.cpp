@@ -7,7 +7,9 @@ using Q = BrightnessQuantity;
 
 bool CameraBrightnessField::IsCameraConnected() const { return camera_.connected(); }
 bool CameraBrightnessField::IsCameraStreaming() const { return camera_.isStreaming(); }
-double CameraBrightnessField::Value(Q q) { return q == Q::EXPOSURE ? camera_.GetExposure() : camera_.GetGain(); }
+double CameraBrightnessField::Value(Q q) {
+  return q == Q::EXPOSURE ? camera_.GetExposure() : camera_.GetGain();
+}
 double CameraBrightnessField::MinValue(Q q) {
   return q == Q::EXPOSURE ? camera_.GetMinExposure() : camera_.GetMinGain();
 }

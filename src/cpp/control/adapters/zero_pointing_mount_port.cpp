@@ -27,6 +27,8 @@ bool ZeroPointingMountPort::JogOffLimit(MountAxis axis, bool reverse) {
   return (mount_.*kJogs[axis][reverse ? 1 : 0])(C::JOGSPEED_666);
 }
 bool ZeroPointingMountPort::StopCurrentChannel() { return mount_.StopCurrentChannel(); }
-bool ZeroPointingMountPort::MoveAbsolute(MountAxis axis, int position) { return (mount_.*kMoves[axis])(position); }
+bool ZeroPointingMountPort::MoveAbsolute(MountAxis axis, int position) {
+  return (mount_.*kMoves[axis])(position);
+}
 bool ZeroPointingMountPort::RefreshStatus(MountAxis axis) { return (mount_.*kChecks[axis])(); }
 int ZeroPointingMountPort::Status(MountAxis axis) const { return (mount_.*kStatuses[axis])(); }
