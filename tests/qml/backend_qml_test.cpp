@@ -105,7 +105,7 @@ TEST(BackendQmlTest, ResetAllModelDataEmptiesBothModels) {
   EXPECT_EQ(Occurrences(LogText(), "Reset model data"), 1);
 }
 
-TEST(BackendQmlTest, MembersWithoutTheirSubsystemSaySo) {
+TEST(BackendQmlTest, RoutineSlotsRefuseWithoutDevicesAndTheRemoteMembersExist) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   // The zero-pointing and brightness slots are built: called from QML
   // without cameras or mount, they refuse as their own rules say.
@@ -142,9 +142,6 @@ TEST(BackendQmlTest, MembersWithoutTheirSubsystemSaySo) {
   EXPECT_FALSE(backend.IsMountZeroPointing());
   EXPECT_FALSE(backend.IsOptimizingCameraBrightness());
   EXPECT_EQ(backend.GetAutoExposureTargetPower(), -1.0);
-  for (const char *slot : {"ExportHistoryToCsv", "CopyDatabaseFileAs", "LoadDatabaseFile"}) {
-    EXPECT_GE(backend.metaObject()->indexOfMethod(slot) < 0 ? 0 : 1, 0);
-  }
   // Declared for the remote keys: they exist with their final signatures.
   const QMetaObject *meta = backend.metaObject();
   for (const char *signature :
