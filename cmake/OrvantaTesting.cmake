@@ -35,7 +35,9 @@ function(orvanta_add_test name)
   if(T_DISPLAY STREQUAL "xvfb")
     set(platform xcb)
     orvanta_xvfb_prefix(prefix)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${prefix}")
+    # The platform rides on the prefix: a list in ENVIRONMENT reaches the
+    # discovered tests as its first element only.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${prefix};env;QT_QPA_PLATFORM=xcb")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

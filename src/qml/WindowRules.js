@@ -38,3 +38,26 @@ function roundHalfUp(value, decimals) {
     const rounded = Number(Math.round(shifted) + "e-" + decimals) * sign;
     return rounded.toFixed(decimals);
 }
+
+// A value as the beam views show it: times its scale, at most two decimals
+// (the hundredths rounded half away from zero), no trailing zeros; empty for
+// a missing or non-finite value.
+function shownValue(value, scale) {
+    if (value === undefined || value === null || !isFinite(value * scale))
+        return "";
+    var rounded = Number(roundHalfUp(value * scale, 2));
+    return String(rounded === 0 ? 0 : rounded);
+}
+
+// The scale and unit of a profile field on the data graph: lengths (fields 3
+// to 13) in the view's length unit; the two areas (19, 24) in its square; the
+// ellipse angle (14) in " 𝑟𝑎𝑑"; the others unscaled without a unit.
+function dataFieldUnit(field, lengthScale, lengthUnit) {
+    if (field >= 3 && field <= 13)
+        return { scale: lengthScale, unit: lengthUnit };
+    if (field === 19 || field === 24)
+        return { scale: lengthScale * lengthScale, unit: lengthUnit + "²" };
+    if (field === 14)
+        return { scale: 1, unit: " 𝑟𝑎𝑑" };
+    return { scale: 1, unit: "" };
+}

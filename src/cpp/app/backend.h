@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -705,6 +706,9 @@ class Backend : public QObject {
   void ResetAllModelData();
   // Part of the interface; writes nothing.
   void ExportAlignInfoToTxt(int id, QUrl full_path);
+  // The versions of the libraries this build is linked with, by name ("Qt",
+  // "OpenCV", "gRPC", "Asio"), for the about popup's open-source list.
+  QVariantMap GetLinkedLibraryVersions() const;
   // Members whose subsystems are not in this build: each logs a critical
   // "not available" line and changes nothing.
   void ExportHistoryToCsv(QDateTime start, QDateTime end, QUrl full_path);

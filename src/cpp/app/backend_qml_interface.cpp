@@ -1,6 +1,11 @@
 // The QML interface's own small operations, and the members whose subsystems
 // are not part of this build (they say so and change nothing).
+#include <grpcpp/grpcpp.h>
+
 #include <QDebug>
+#include <QtGlobal>
+#include <asio/version.hpp>
+#include <opencv2/core/version.hpp>
 
 #include "backend.h"
 #include "beam_data_container.h"
@@ -23,6 +28,18 @@ void Backend::ResetAllModelData() {
 }
 
 void Backend::ExportAlignInfoToTxt(int, QUrl) {}
+
+QVariantMap Backend::GetLinkedLibraryVersions() const {
+  // ASIO_VERSION is major * 100000 + minor * 100 + patch.
+  const QString asio = QStringLiteral("%1.%2.%3")
+                           .arg(ASIO_VERSION / 100000)
+                           .arg(ASIO_VERSION / 100 % 1000)
+                           .arg(ASIO_VERSION % 100);
+  return {{QStringLiteral("Qt"), QString::fromLatin1(qVersion())},
+          {QStringLiteral("OpenCV"), QStringLiteral(CV_VERSION)},
+          {QStringLiteral("gRPC"), QString::fromStdString(grpc::Version())},
+          {QStringLiteral("Asio"), asio}};
+}
 
 void Backend::ExportHistoryToCsv(QDateTime, QDateTime, QUrl) { NotAvailable("ExportHistoryToCsv"); }
 void Backend::CopyDatabaseFileAs(QUrl) { NotAvailable("CopyDatabaseFileAs"); }

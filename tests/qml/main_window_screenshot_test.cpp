@@ -1,0 +1,111 @@
+// The main window under a virtual X display with both cameras streaming:
+// a screenshot of the live window taken with ImageMagick's import and kept
+// in the build tree for review, its pixels checked, and the figures the
+// window's users feel measured (time to the first live picture, the GUI
+// thread's busy share at full camera rate).
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "backend_bench.h"
+#include "beam_image_profiler.h"
+#include "lucid_camera.h"
+#include "main_window_harness.h"
+
+using qml_test::MainWindowHarness;
+using qml_test::Watchdog;
+
+namespace {
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The colour of the screenshot at the centre of `item`.
+QColor ColourAtCentre(const QImage &shot, QQuickItem *item) {
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  const QPoint on_screen = item->window()->mapToGlobal(centre.toPoint());
+  return shot.pixelColor(on_screen);
+}
+
+}  // namespace
+
+TEST(MainWindowScreenshotTest, LiveWindowWithBothCamerasStreaming) {
+  Watchdog watchdog(150, "the screenshot test");
+  MainWindowHarness harness;
+  ASSERT_NE(harness.window(), nullptr);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  Backend &backend = harness.backend();
+  ASSERT_TRUE(backend.GetCamera(0)->connected() && backend.GetCamera(1)->connected());
+  backend.SetCameraHz(backend.GetCameraHzMax());
+
+  // Time to the first live picture: from the stream button's call to the
+  // first result of the slower field.
+  QSignalSpy near_image(backend.GetProfiler(0).get(), &zandel_sdk::BeamImageProfiler::imageChanged);
+  QSignalSpy far_image(backend.GetProfiler(1).get(), &zandel_sdk::BeamImageProfiler::imageChanged);
+  QElapsedTimer since_start;
+  since_start.start();
+  backend.StartCameraStreaming();
+  ASSERT_TRUE(harness.PumpUntil([&] { return near_image.count() > 0 && far_image.count() > 0; }));
+  const double first_picture_ms = since_start.nsecsElapsed() / 1e6;
+
+  // The GUI thread's busy share while both cameras stream at full rate.
+  ASSERT_TRUE(harness.PumpUntil([&] { return near_image.count() > 5 && far_image.count() > 5; }));
+  const double cpu_before = ThreadCpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  const int frames_before = near_image.count();
+  app_test::Pump(3000);
+  const double busy_share = (ThreadCpuSeconds() - cpu_before) / (wall.nsecsElapsed() / 1e9);
+  const double near_rate = (near_image.count() - frames_before) / (wall.nsecsElapsed() / 1e9);
+
+  auto *lost = qobject_cast<QQuickItem *>(harness.Find("lostConnectionGroup"));
+  ASSERT_NE(lost, nullptr);
+  EXPECT_FALSE(lost->isVisible());
+  auto *near_view = harness.backend().FindQmlObject("nearImaging");
+  auto *far_view = harness.backend().FindQmlObject("farImaging");
+  ASSERT_NE(near_view, nullptr);
+  ASSERT_NE(far_view, nullptr);
+  auto *near_status = near_view->findChild<QQuickItem *>("imagingStatusText");
+  auto *far_status = far_view->findChild<QQuickItem *>("imagingStatusText");
+  EXPECT_EQ(near_status->property("text").toString(), "STREAM");
+  EXPECT_EQ(far_status->property("text").toString(), "STREAM");
+
+  const QString dir = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/main_window_streaming.png");
+  QFile::remove(path);
+  ASSERT_EQ(
+      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
+      0);
+  QImage shot(path);
+  ASSERT_FALSE(shot.isNull());
+  // The status bars of both image views are drawn streaming (not the yellow
+  // of a stopped camera).
+  for (QObject *view : {near_view, far_view}) {
+    auto *bar = view->findChild<QQuickItem *>("imagingStatusBar");
+    ASSERT_NE(bar, nullptr);
+    const QColor c = ColourAtCentre(shot, bar);
+    EXPECT_NE(c, QColor("#E3C800")) << view->objectName().toStdString();
+  }
+
+  std::ofstream figures((dir + "/figures.txt").toStdString());
+  figures << "first live picture after stream start: " << first_picture_ms << " ms\n"
+          << "near frames per second while measured: " << near_rate << "\n"
+          << "GUI thread busy share at full camera rate: " << busy_share * 100 << " %\n";
+  std::printf("first picture %.1f ms, near rate %.1f Hz, GUI busy %.1f %%\n", first_picture_ms, near_rate,
+              busy_share * 100);
+  EXPECT_LT(busy_share, 0.9);
+}
