@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app_test_support.h"
 #include "beam_data_model.h"
@@ -16,6 +17,7 @@
 #include "colormap.h"
 #include "data_graph_viewer.h"
 #include "error_graph_viewer.h"
+#include "image_decorator.h"
 #include "plot_drawing.h"
 
 namespace zandel_sdk {
@@ -190,6 +192,22 @@ TEST(CentroidHistoryViewer, AReplacedModelLosesTheReaderAndAnUpdatingModelIsNotR
   EXPECT_EQ(v->GetHoveredPosition(), QPoint(-1, -1));
   first->EndUpdate();
   EXPECT_DOUBLE_EQ(v->GetHoveredDataX(), 0);
+}
+
+TEST(CentroidHistoryViewer, ZoomedAwayFromTheTargetAndTheDotsStillDraws) {
+  auto model = MakeModel(Grid());
+  auto v = MakeViewer<QmltypeBeamCentroidHistoryViewer>(600, 600);
+  v->SetModel(model.get());
+  // The canvas corner: the target lines lie wholly outside the drawn picture.
+  v->SetViewport(QPoint(0, 0), QSize(50, 50));
+  ASSERT_TRUE(v->PrepareNow());
+  const cv::Mat p = v->FrontPicture();
+  ASSERT_EQ(p.size(), cv::Size(600, 600));
+  EXPECT_EQ(At(p, 300, 300), cv::Vec3b(0, 0, 0));
+  // A dashed line outside a picture draws nothing.
+  cv::Mat small(10, 10, CV_8UC3, cv::Scalar(0, 0, 0));
+  DrawDashedLine(small, cv::Point(-5, -5), cv::Point(-1, -20), 2, cv::Scalar(255, 255, 255), 1, cv::LINE_AA);
+  EXPECT_EQ(cv::countNonZero(small.reshape(1)), 0);
 }
 
 // --- Error graph -------------------------------------------------------------

@@ -124,6 +124,8 @@ void DrawDashedLine(cv::Mat &picture, const cv::Point &a, const cv::Point &b, in
                     const cv::Scalar &colour, int thickness, int line_type) {
   if (dash <= 0) return;
   cv::LineIterator it(picture, a, b, 8);
+  // A line wholly outside the picture has no pixels (and no position to ask for).
+  if (it.count <= 0) return;
   cv::Point previous = it.pos();
   for (int i = 0; i < it.count; ++i, ++it) {
     if (i % dash != 0) continue;
