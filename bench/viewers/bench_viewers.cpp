@@ -204,6 +204,9 @@ void BM_AppendWhileViewersRead(benchmark::State &state) {
   for (; k < n; ++k) model->Append(profile(k), false, false);
   std::vector<std::unique_ptr<zandel_sdk::AsyncDrawer>> plots;
   for (int kind = 0; kind < 3; ++kind) plots.push_back(AnyPlot(kind, model.get()));
+  // Each plot's first prepare copies the whole lists; the timed appends see
+  // the readings that follow, which take only the new entries.
+  for (auto &p : plots) p->PrepareNow();
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
   if (state.range(1)) {

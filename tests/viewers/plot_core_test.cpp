@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <utility>
+
+#include "series_copy.h"
+
 namespace zandel_sdk {
 namespace {
 
@@ -102,6 +107,65 @@ TEST(PlotCore, ErrorRowsPerLayout) {
     EXPECT_DOUBLE_EQ(xr, c.x_row) << c.type << " " << c.x;
     EXPECT_DOUBLE_EQ(yr, c.y_row) << c.type << " " << c.y;
   }
+}
+
+}  // namespace
+}  // namespace zandel_sdk
+
+namespace zandel_sdk {
+namespace {
+
+// The model side of a series: a deque of (time, value) that appends at the
+// back and evicts at the front.
+struct Source {
+  std::deque<std::pair<int64_t, double>> entries;
+  size_t reads = 0;
+  void TakeInto(SeriesCopy<double> *copy) {
+    copy->Take(
+        entries.size(),
+        [&](size_t i) {
+          ++reads;
+          return entries[i].first;
+        },
+        [&](size_t i) { return entries[i].second; });
+    copy->Apply();
+  }
+  bool Same(const SeriesCopy<double> &copy) const {
+    if (copy.Times().size() != entries.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (copy.Times()[i] != entries[i].first || copy.Values()[i] != entries[i].second) return false;
+    }
+    return true;
+  }
+};
+
+TEST(SeriesCopy, TakesOnlyWhatChangedAndCopiesAnyOtherChangeWhole) {
+  Source s;
+  SeriesCopy<double> copy;
+  for (int k = 0; k < 1000; ++k) s.entries.emplace_back(k * 200, k * 0.5);
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
+  // Appended at the back, evicted at the front: a few reads, not a thousand.
+  for (int k = 1000; k < 1010; ++k) s.entries.emplace_back(k * 200, k * 0.5);
+  for (int k = 0; k < 5; ++k) s.entries.pop_front();
+  s.reads = 0;
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
+  EXPECT_LT(s.reads, 40u);
+  // Nothing new.
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
+  // A reset and a refill, a shrink, an empty list: copied whole.
+  s.entries.clear();
+  for (int k = 0; k < 30; ++k) s.entries.emplace_back(k * 7, -k);
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
+  s.entries.resize(10);
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
+  s.entries.clear();
+  s.TakeInto(&copy);
+  EXPECT_TRUE(s.Same(copy));
 }
 
 }  // namespace

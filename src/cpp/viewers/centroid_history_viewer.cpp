@@ -181,7 +181,6 @@ void QmltypeBeamCentroidHistoryViewer::Prepare() {
 }
 
 void QmltypeBeamCentroidHistoryViewer::__Prepare() {
-  std::vector<cv::Point2d> centroids;
   cv::Point2d target_point;
   int sensor_width = 0;
   int sensor_height = 0;
@@ -199,7 +198,13 @@ void QmltypeBeamCentroidHistoryViewer::__Prepare() {
     const auto &stored = r.model->GetStoredCentroid();
     // Inconsistent or empty lists keep the plot on screen.
     if (times.empty() || stored.empty() || times.size() != stored.size()) return;
-    centroids.assign(stored.begin(), stored.end());
+    if (r.model != copied_model_) {
+      copy_.Clear();
+      copied_model_ = r.model;
+    }
+    // Only what changed since the last prepare is read under the gate.
+    copy_.Take(
+        times.size(), [&](size_t i) { return times[i]; }, [&](size_t i) { return stored[i]; });
     target_point = r.model->GetTargetPoint();
     guard.Release();
     sensor_width = sensor_width_;
@@ -208,6 +213,8 @@ void QmltypeBeamCentroidHistoryViewer::__Prepare() {
     background = __Bgr(background_);
     primary = __Bgr(primary_);
   }
+  copy_.Apply();
+  const std::vector<cv::Point2d> &centroids = copy_.Values();
   if (SetImageSize(kCanvasSize, kCanvasSize)) emit inputImageSizeChanged();
   ViewportRect v;
   const DrawGeometry g = ClampAndUpdateGeometry(&v);

@@ -21,6 +21,7 @@
 #include "async_drawer.h"
 #include "plot_display.h"
 #include "plot_model_link.h"
+#include "series_copy.h"
 
 namespace zandel_sdk {
 
@@ -106,6 +107,10 @@ class QmltypeBeamCentroidHistoryViewer : public AsyncDrawer {
   int colormap_ = 1;  // COLORMAP_JET
   QColor background_{0, 0, 0, 255};
   QColor primary_{255, 255, 255, 255};
+
+  // The preparation's own copy of the model's centroids.
+  SeriesCopy<cv::Point2d> copy_;
+  const BeamDataModel *copied_model_ = nullptr;
 
   PlotDisplay display_;
   mutable std::mutex hover_lock_;

@@ -215,8 +215,6 @@ void QmltypeBeamDataGraphViewer::Prepare() {
 }
 
 void QmltypeBeamDataGraphViewer::__Prepare() {
-  std::vector<int64_t> times;
-  std::vector<double> values;
   int drawing_width = 0;
   int drawing_height = 0;
   cv::Scalar background, primary, plot_colour;
@@ -227,13 +225,15 @@ void QmltypeBeamDataGraphViewer::__Prepare() {
     if (!r.model || loaded_field_ < 0) return;
     BeamDataReaderGuard guard(r.model, r.id);
     if (!guard.CanRead()) return;
-    const auto &series = r.model->GetListModel(loaded_field_);
-    times.resize(series.size());
-    values.resize(series.size());
-    for (size_t i = 0; i < series.size(); ++i) {
-      times[i] = series[i].first;
-      values[i] = series[i].second;
+    if (r.model != copied_model_ || loaded_field_ != copied_field_) {
+      copy_.Clear();
+      copied_model_ = r.model;
+      copied_field_ = loaded_field_;
     }
+    // Only what changed since the last prepare is read under the gate.
+    const auto &series = r.model->GetListModel(loaded_field_);
+    copy_.Take(
+        series.size(), [&](size_t i) { return series[i].first; }, [&](size_t i) { return series[i].second; });
     guard.Release();
     drawing_width = drawing_width_;
     drawing_height = drawing_height_;
@@ -241,6 +241,9 @@ void QmltypeBeamDataGraphViewer::__Prepare() {
     primary = __Bgr(primary_);
     plot_colour = __Bgr(plot_colour_);
   }
+  copy_.Apply();
+  const std::vector<int64_t> &times = copy_.Times();
+  const std::vector<double> &values = copy_.Values();
   if (times.empty()) {
     display_.Publish(cv::Mat(std::max(drawing_height, 1), std::max(drawing_width, 1), CV_8UC3, background),
                      QPoint(0, 0), display_.FrontRange());

@@ -21,6 +21,7 @@
 #include "plot_core.h"
 #include "plot_display.h"
 #include "plot_model_link.h"
+#include "series_copy.h"
 
 namespace zandel_sdk {
 
@@ -109,6 +110,11 @@ class QmltypeBeamDataGraphViewer : public AsyncDrawer {
   int drawing_width_ = 1600;
   int drawing_height_ = 900;
   std::unique_ptr<QThread> loader_;
+
+  // The preparation's own copy of the loaded series.
+  SeriesCopy<double> copy_;
+  const BeamDataModel *copied_model_ = nullptr;
+  int copied_field_ = -1;
 
   PlotDisplay display_;
   mutable std::mutex hover_lock_;

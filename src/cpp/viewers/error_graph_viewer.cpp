@@ -185,8 +185,6 @@ void QmltypeBeamErrorGraphViewer::Prepare() {
 }
 
 void QmltypeBeamErrorGraphViewer::__Prepare() {
-  std::vector<int64_t> times;
-  std::vector<cv::Point2d> errors;
   int type = 0;
   int drawing_width = 0;
   int drawing_height = 0;
@@ -202,9 +200,15 @@ void QmltypeBeamErrorGraphViewer::__Prepare() {
     const auto &stored_time = r.model->GetStoredTime();
     const auto &stored_error = r.model->GetStoredError();
     consistent = !stored_time.empty() && stored_time.size() == stored_error.size();
+    if (r.model != copied_model_) {
+      copy_.Clear();
+      copied_model_ = r.model;
+    }
+    // Only what changed since the last prepare is read under the gate.
     if (consistent) {
-      times.assign(stored_time.begin(), stored_time.end());
-      errors.assign(stored_error.begin(), stored_error.end());
+      copy_.Take(
+          stored_time.size(), [&](size_t i) { return stored_time[i]; },
+          [&](size_t i) { return stored_error[i]; });
     }
     guard.Release();
     type = type_;
@@ -223,6 +227,9 @@ void QmltypeBeamErrorGraphViewer::__Prepare() {
     hover_ = std::make_shared<HoverData>();
     return;
   }
+  copy_.Apply();
+  const std::vector<int64_t> &times = copy_.Times();
+  const std::vector<cv::Point2d> &errors = copy_.Values();
   if (SetImageSize(drawing_width, drawing_height)) emit inputImageSizeChanged();
   ViewportRect v;
   const DrawGeometry g = ClampAndUpdateGeometry(&v);

@@ -20,6 +20,7 @@
 #include "plot_core.h"
 #include "plot_display.h"
 #include "plot_model_link.h"
+#include "series_copy.h"
 
 namespace zandel_sdk {
 
@@ -117,6 +118,10 @@ class QmltypeBeamErrorGraphViewer : public AsyncDrawer {
   QColor y_colour_{0, 0, 255};
   int drawing_width_ = 1600;
   int drawing_height_ = 900;
+
+  // The preparation's own copy of the model's errors.
+  SeriesCopy<cv::Point2d> copy_;
+  const BeamDataModel *copied_model_ = nullptr;
 
   PlotDisplay display_;
   mutable std::mutex hover_lock_;
