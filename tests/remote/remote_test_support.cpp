@@ -10,6 +10,31 @@ namespace remote_test {
 void FakeRemoteBackend::__Note() {
   if (QThread::currentThread() != QCoreApplication::instance()->thread()) delegated_off_gui = true;
 }
+QStringList FakeRemoteBackend::AvailableSettingsNames() const {
+  std::lock_guard<std::mutex> lock(presets_mutex_);
+  return presets_;
+}
+QString FakeRemoteBackend::LoadedSettingsName() const {
+  std::lock_guard<std::mutex> lock(presets_mutex_);
+  return loaded_;
+}
+bool FakeRemoteBackend::IsValidPresetName(const QString &name) const {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+void FakeRemoteBackend::LoadConfigSettings(const QString &name) {
+  std::lock_guard<std::mutex> lock(presets_mutex_);
+  loaded_ = name;
+}
+void FakeRemoteBackend::SaveConfigSettings() {}
+void FakeRemoteBackend::SaveConfigSettingsAs(const QString &name) {
+  std::lock_guard<std::mutex> lock(presets_mutex_);
+  if (!presets_.contains(name)) presets_.append(name);
+}
+void FakeRemoteBackend::RemoveConfigSetting(const QString &name) {
+  std::lock_guard<std::mutex> lock(presets_mutex_);
+  presets_.removeAll(name);
+}
+
 void FakeRemoteBackend::DelegateStartCameraStreaming() {
   __Note();
   ++start_streaming;
@@ -351,7 +376,9 @@ zandel::v4::Value StringValue(const std::string &s) {
 namespace remote_test {
 
 ServerRig::ServerRig() {
-  server.Init(&backend, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  pipes.GetPipe(QStringLiteral("NearRes"));
+  pipes.GetPipe(QStringLiteral("FarRes"));
+  server.Init(&backend, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &pipes);
   AddTestRows(server, backend, backend.aligning, settings);
   port = orvanta_test::FreeLoopbackPort();
   server.Start(QStringLiteral("127.0.0.1"), port);

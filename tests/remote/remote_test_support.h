@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "external_stream_manager.h"
 #include "grpc_server.h"
 #include "orvanta_remote.grpc.pb.h"
 #include "remote_backend.h"
@@ -54,8 +55,24 @@ class FakeRemoteBackend : public RemoteBackend {
   void DelegateStartAutoAligning() override;
   void DelegateStopAutoAligning() override;
 
+  // Presets as a list of names under a lock; a name is valid when it is not
+  // empty and holds no slash or backslash.
+  QStringList AvailableSettingsNames() const override;
+  QString LoadedSettingsName() const override;
+  bool IsValidPresetName(const QString &name) const override;
+  void LoadConfigSettings(const QString &name) override;
+  void SaveConfigSettings() override;
+  void SaveConfigSettingsAs(const QString &name) override;
+  void RemoveConfigSetting(const QString &name) override;
+  bool ExternalStreamAutoRun(int field) const override { return auto_run[field]; }
+  void SetExternalStreamAutoRun(int field, bool on) override { auto_run[field] = on; }
+  std::atomic<bool> auto_run[2] = {{false}, {false}};
+
  private:
   void __Note();
+  mutable std::mutex presets_mutex_;
+  QStringList presets_{QStringLiteral("default")};
+  QString loaded_{QStringLiteral("default")};
 };
 
 // Aborts the process with a message when not destroyed within `limit`: a
@@ -188,6 +205,7 @@ struct ServerRig {
   QCoreApplication app{argc, argv};
   FakeRemoteBackend backend;
   TestSettings settings;
+  zandel_sdk::ExternalStreamManager pipes;
   GrpcServer server;
   int port = 0;
 };

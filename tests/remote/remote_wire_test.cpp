@@ -51,6 +51,12 @@ const char *const kSystemUnary[] = {
     "SetFarFieldImageStreamServer",
 };
 
+// The answers to an empty request, in the order of kSystemUnary and then
+// MonitorSystemLog: no app info; an empty preset name is not a stored one
+// (load and removal) and cannot be added; a stream request without fields
+// changes nothing.
+constexpr int kEmptyRequestCodes[] = {kUnimplemented, 0, 0, 9, 0, 3, 9, 0, 0, 0, 0, kUnimplemented};
+
 TEST(RemoteWireTest, BothClientsReachEveryRoute) {
   ServerRig rig;
   Watchdog watchdog("every route");
@@ -68,9 +74,10 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
   const QJsonArray answers = PythonCalls(rig.port, calls);
   ASSERT_EQ(answers.size(), calls.size());
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(answers[i].toObject()["code"].toInt(), kUnimplemented) << i;
-    EXPECT_EQ(answers[i].toObject()["message"].toString(), QString()) << i;
+    EXPECT_EQ(answers[i].toObject()["code"].toInt(), kEmptyRequestCodes[i]) << i;
   }
+  EXPECT_EQ(answers[0].toObject()["message"].toString(), QString());
+  EXPECT_EQ(answers[11].toObject()["message"].toString(), QString());
   // An empty key: one part.
   EXPECT_EQ(answers[12].toObject()["code"].toInt(), 5);
   EXPECT_EQ(answers[12].toObject()["message"].toString(), QStringLiteral("invalid key"));
@@ -130,9 +137,10 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
   });
   ASSERT_EQ(statuses.size(), 15u);
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(statuses[i].error_code(), grpc::StatusCode::UNIMPLEMENTED) << i;
-    EXPECT_EQ(statuses[i].error_message(), "") << i;
+    EXPECT_EQ(static_cast<int>(statuses[i].error_code()), kEmptyRequestCodes[i]) << i;
   }
+  EXPECT_EQ(statuses[0].error_message(), "");
+  EXPECT_EQ(statuses[11].error_message(), "");
   EXPECT_TRUE(statuses[12].ok()) << statuses[12].error_message();
   EXPECT_TRUE(statuses[13].ok()) << statuses[13].error_message();
   EXPECT_EQ(rig.settings.profiles, 4);

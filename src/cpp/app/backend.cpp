@@ -63,7 +63,7 @@ Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
   __RegisterTypes();
   __PublishToQml();
   server_.Init(&remote_access_, cameras_[0], cameras_[1], profilers_[0], profilers_[1], mount_,
-               zandel_sdk::Logger::GetEmitter());
+               zandel_sdk::Logger::GetEmitter(), &pipes_);
 
   // Only the near field's insert failures are handled: one reaction per full
   // database is enough, and both tables live in the same file.

@@ -20,6 +20,15 @@ class BackendRemoteAccess : public RemoteBackend {
   void DelegateStopCameraStreaming() override;
   void DelegateStartAutoAligning() override;
   void DelegateStopAutoAligning() override;
+  QStringList AvailableSettingsNames() const override;
+  QString LoadedSettingsName() const override;
+  bool IsValidPresetName(const QString &name) const override;
+  void LoadConfigSettings(const QString &name) override;
+  void SaveConfigSettings() override;
+  void SaveConfigSettingsAs(const QString &name) override;
+  void RemoveConfigSetting(const QString &name) override;
+  bool ExternalStreamAutoRun(int field) const override;
+  void SetExternalStreamAutoRun(int field, bool on) override;
 
  private:
   Backend &backend_;

@@ -31,10 +31,11 @@ void GrpcServer::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::LucidC
                       std::shared_ptr<zandel_sdk::LucidCamera> far_camera,
                       std::shared_ptr<zandel_sdk::BeamImageProfiler> near_profiler,
                       std::shared_ptr<zandel_sdk::BeamImageProfiler> far_profiler,
-                      std::shared_ptr<MountController> mount, zandel_sdk::LogEmitter *log_emitter) {
+                      std::shared_ptr<MountController> mount, zandel_sdk::LogEmitter *log_emitter,
+                      zandel_sdk::ExternalStreamManager *pipes) {
   orvanta_.Init(backend, near_camera, far_camera, std::move(near_profiler), std::move(far_profiler),
                 std::move(mount));
-  system_.Init(backend, std::move(near_camera), std::move(far_camera), log_emitter);
+  system_.Init(backend, std::move(near_camera), std::move(far_camera), log_emitter, pipes);
 }
 
 void GrpcServer::SetIp(const QString &ip) {

@@ -26,6 +26,7 @@ namespace zandel_sdk {
 class LucidCamera;
 class BeamImageProfiler;
 class LogEmitter;
+class ExternalStreamManager;
 }  // namespace zandel_sdk
 
 class GrpcServer : public QThread {
@@ -40,12 +41,13 @@ class GrpcServer : public QThread {
   ~GrpcServer() override;
 
   // Hands the services the application and the devices (index 0 near, 1
-  // far) and the log emitter. Once, before the first Start.
+  // far), the log emitter and the stream manager. Once, before the first Start.
   void Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::LucidCamera> near_camera,
             std::shared_ptr<zandel_sdk::LucidCamera> far_camera,
             std::shared_ptr<zandel_sdk::BeamImageProfiler> near_profiler,
             std::shared_ptr<zandel_sdk::BeamImageProfiler> far_profiler,
-            std::shared_ptr<MountController> mount, zandel_sdk::LogEmitter *log_emitter);
+            std::shared_ptr<MountController> mount, zandel_sdk::LogEmitter *log_emitter,
+            zandel_sdk::ExternalStreamManager *pipes);
 
   QString GetIp() const { return ip_; }
   int GetPort() const { return port_; }

@@ -4,6 +4,7 @@
 // implemented by the application (which owns the server), so the remote
 // library needs nothing above it.
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -28,4 +29,22 @@ class RemoteBackend {
   virtual void DelegateStopCameraStreaming() = 0;
   virtual void DelegateStartAutoAligning() = 0;
   virtual void DelegateStopAutoAligning() = 0;
+
+  // The configuration presets: the application's own slots, which take
+  // their own locks and log their own messages. Any thread.
+  virtual QStringList AvailableSettingsNames() const = 0;
+  virtual QString LoadedSettingsName() const = 0;
+  // False for a name that cannot be a preset (empty, or holding "/" or "\").
+  virtual bool IsValidPresetName(const QString &name) const = 0;
+  virtual void LoadConfigSettings(const QString &name) = 0;
+  // Saves the live values into the loaded preset.
+  virtual void SaveConfigSettings() = 0;
+  // Saves the live values as preset `name`; the loaded preset stays.
+  virtual void SaveConfigSettingsAs(const QString &name) = 0;
+  virtual void RemoveConfigSetting(const QString &name) = 0;
+
+  // The auto-run switch of a field's outgoing stream (0 near, 1 far); the
+  // setter signals a change. Any thread.
+  virtual bool ExternalStreamAutoRun(int field) const = 0;
+  virtual void SetExternalStreamAutoRun(int field, bool on) = 0;
 };

@@ -1,10 +1,15 @@
 #pragma once
-// The service zandel.v4.System. Its methods join with the remote services;
-// until then every one of them answers UNIMPLEMENTED with an empty message,
-// as GetAppInfo always does.
+// The service zandel.v4.System: the configuration presets and the control of
+// the two outgoing image streams, the near field's pipe "NearRes" and the
+// far field's "FarRes". GetAppInfo is not offered (UNIMPLEMENTED, empty
+// message). Each method reads and calls the application and the stream
+// manager directly; it holds no lock of its own (the presets and the stream
+// manager take theirs), so a check and the action after it are not atomic
+// with the GUI thread. Nothing here writes to the log.
 //
 // Threads: Init on the GUI thread; the methods on gRPC worker threads.
 #include <QObject>
+#include <QString>
 #include <memory>
 
 #include "orvanta_remote.grpc.pb.h"
@@ -13,6 +18,7 @@ class RemoteBackend;
 namespace zandel_sdk {
 class LucidCamera;
 class LogEmitter;
+class ExternalStreamManager;
 }  // namespace zandel_sdk
 
 class SystemImpl : public QObject, public zandel::v4::System::Service {
@@ -22,14 +28,50 @@ class SystemImpl : public QObject, public zandel::v4::System::Service {
   SystemImpl();
   ~SystemImpl() override;
 
-  // Stores the application, the two cameras (near, far) and the log emitter.
-  // Once, before the server starts.
+  // Stores the application, the two cameras (near, far), the log emitter
+  // and the stream manager. Once, before the server starts.
   void Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::LucidCamera> near_camera,
-            std::shared_ptr<zandel_sdk::LucidCamera> far_camera, zandel_sdk::LogEmitter *log_emitter);
+            std::shared_ptr<zandel_sdk::LucidCamera> far_camera, zandel_sdk::LogEmitter *log_emitter,
+            zandel_sdk::ExternalStreamManager *pipes);
+
+  grpc::Status GetPresetList(grpc::ServerContext *context, const google::protobuf::Empty *request,
+                             zandel::v4::PresetListResponse *response) override;
+  grpc::Status GetCurrentPreset(grpc::ServerContext *context, const google::protobuf::Empty *request,
+                                zandel::v4::PresetResponse *response) override;
+  grpc::Status LoadPreset(grpc::ServerContext *context, const zandel::v4::PresetRequest *request,
+                          google::protobuf::Empty *reply) override;
+  grpc::Status SavePreset(grpc::ServerContext *context, const google::protobuf::Empty *request,
+                          google::protobuf::Empty *reply) override;
+  grpc::Status AddPreset(grpc::ServerContext *context, const zandel::v4::PresetRequest *request,
+                         google::protobuf::Empty *reply) override;
+  grpc::Status RemovePreset(grpc::ServerContext *context, const zandel::v4::PresetRequest *request,
+                            google::protobuf::Empty *reply) override;
+  grpc::Status GetNearFieldImageStreamServerInfo(grpc::ServerContext *context,
+                                                 const google::protobuf::Empty *request,
+                                                 zandel::v4::ImageStreamServerResponse *response) override;
+  grpc::Status GetFarFieldImageStreamServerInfo(grpc::ServerContext *context,
+                                                const google::protobuf::Empty *request,
+                                                zandel::v4::ImageStreamServerResponse *response) override;
+  grpc::Status SetNearFieldImageStreamServer(grpc::ServerContext *context,
+                                             const zandel::v4::ImageStreamServerRequest *request,
+                                             google::protobuf::Empty *reply) override;
+  grpc::Status SetFarFieldImageStreamServer(grpc::ServerContext *context,
+                                            const zandel::v4::ImageStreamServerRequest *request,
+                                            google::protobuf::Empty *reply) override;
+
+  static constexpr char kNearPipe[] = "NearRes";
+  static constexpr char kFarPipe[] = "FarRes";
 
  private:
+  // Field 0 is the near one, 1 the far one.
+  grpc::Status __StreamInfo(int field, zandel::v4::ImageStreamServerResponse *response);
+  grpc::Status __SetStream(int field, const zandel::v4::ImageStreamServerRequest &request);
+  static QString __Pipe(int field);
+  bool __CameraStreaming(int field) const;
+
   RemoteBackend *backend_ = nullptr;
   std::shared_ptr<zandel_sdk::LucidCamera> near_camera_;
   std::shared_ptr<zandel_sdk::LucidCamera> far_camera_;
   zandel_sdk::LogEmitter *log_emitter_ = nullptr;
+  zandel_sdk::ExternalStreamManager *pipes_ = nullptr;
 };
