@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import BeamDataGraphViewer 1.0
 import "WindowRules.js" as WindowRules
 
 // One profile field of one field over time, with its latest (or hovered) value.
@@ -35,6 +36,7 @@ Pane {
     function loadData(field) {
         dataIndex = field;
         lastLoadedDataIndex = field;
+        viewer.LoadData(field);
         metricString = fieldUnit.unit;
     }
 
@@ -82,10 +84,22 @@ Pane {
             Item { Layout.fillWidth: true }
         }
         TextMetrics { id: valueProbe; text: "-999999.99" }
-        Item {
-            objectName: "dataViewerArea"
+        BeamDataGraphViewer {
+            id: viewer
+            objectName: "dataViewer"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            model: view.model
+            background: Style.background
+            primary: Style.foreBackground
+            plotColor: Style.primary
+            hoveredIndex: view.hoveredIndex
+            onMousePosChanged: view.graphMousePosChanged(viewer.hoveredIndex, viewer.hoveredDataTime)
+            onHoverLeaved: view.graphHoverLeaved()
+            onLoadingStarted: opacity = 0.5
+            onLoadingFinished: opacity = 1.0
+            Rectangle { visible: viewer.hoveredPosition >= 0; x: viewer.hoveredPosition - 1; width: 2
+                height: viewer.height; color: Style.primary }
         }
     }
 }

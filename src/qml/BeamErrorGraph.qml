@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import BeamErrorGraphViewer 1.0
 import "WindowRules.js" as WindowRules
 
 // The error history of one field with its latest (or hovered) errors.
@@ -34,6 +35,20 @@ Pane {
         }
     }
 
+    CustomMenu {
+        id: typeMenu
+        MenuItem {
+            contentItem: RowLayout {
+                Label { text: "Graph Type" }
+                ComboBox {
+                    model: ["Absolute", "Signed One Axis", "Signed Two Axes"]
+                    currentIndex: view.errorPolicyIndex
+                    onActivated: view.errorPolicyIndex = index
+                }
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -57,10 +72,27 @@ Pane {
             Item { Layout.fillWidth: true }
         }
         TextMetrics { id: widthProbe; text: "-9999.99" }
-        Item {
-            objectName: "errorViewerArea"
+        BeamErrorGraphViewer {
+            id: viewer
+            objectName: "errorViewer"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            model: view.model
+            type: view.errorPolicyIndex
+            background: Style.background
+            primary: Style.foreBackground
+            xColor: Style.red
+            yColor: Style.blue
+            hoveredIndex: view.hoveredIndex
+            onMousePosChanged: view.graphMousePosChanged(viewer.hoveredIndex, viewer.hoveredDataTime)
+            onHoverLeaved: view.graphHoverLeaved()
+            Rectangle { visible: viewer.hoveredPosition >= 0; x: viewer.hoveredPosition - 1; width: 2
+                height: viewer.height; color: Style.primary }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onClicked: typeMenu.popup()
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import BeamImageViewer 1.0
 
 // The live beam image of one field with its status bar (camera state, rate,
 // exposure and gain) and the options the streams read.
@@ -29,6 +30,8 @@ Pane {
     property bool brightnessOptimizing: false
 
     readonly property string keyPrefix: "BeamImaging/" + index
+
+    function capture(path) { viewer.Capture(path); }
 
     function statusText() {
         if (!connected)
@@ -149,13 +152,111 @@ Pane {
             }
         }
 
-        // The beam image viewer's place.
-        Item {
-            id: viewerArea
-            objectName: "imagingViewerArea"
+        BeamImageViewer {
+            id: viewer
+            objectName: "imagingViewer"
             visible: view.connected
             Layout.fillWidth: true
             Layout.fillHeight: view.connected
+            image: view.profiler ? view.profiler.image : null
+            drawCentroid: view.centroidVisible
+            drawIp: view.ipVisible
+            drawPxUnit: view.pixelUnitVisible
+            drawDiameter: view.diameterVisible
+            drawDistribution: view.intensityVisible
+            diameterType: view.diameterTypeIndex
+            highlightIntensityLimits: view.highlightIntensityLimitsVisible
+            colormap: view.colormapIndex
+            pixelScale: view.beamUnitScale
+            unitString: backend.realMetric ? (view.index === 1 ? "micrometer" : "microradian") : "pixel"
+
+            ToolTip.visible: view.streaming && hoverHandler.hovered && !optionsMenu.visible
+            ToolTip.text: "𝑥: " + (viewer.mousePosX * view.beamUnitScale).toFixed(2) + view.beamMetricString + "\n𝑦: "
+                          + (viewer.mousePosY * view.beamUnitScale).toFixed(2) + view.beamMetricString
+            HoverHandler { id: hoverHandler }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onClicked: {
+                    viewer.acceptHoverEvent = false;
+                    optionsMenu.popup();
+                }
+            }
         }
+    }
+
+    // The view options; the far field has no diameter or intensity.
+    CustomMenu {
+        id: optionsMenu
+        objectName: "imagingOptionsMenu"
+        onClosed: viewer.acceptHoverEvent = true
+        CustomMenu {
+            title: "Change Target"
+            MenuItem {
+                text: "Set Current Beam Position as Target"
+                enabled: !backend.isAutoAligning
+                onTriggered: view.profiler.setInterestPoint(view.profiler.model.centroidX, view.profiler.model.centroidY)
+            }
+            MenuItem {
+                text: "Set Target as Here"
+                enabled: !backend.isAutoAligning
+                onTriggered: view.profiler.setInterestPoint(viewer.mousePosX, viewer.mousePosY)
+            }
+        }
+        MenuItem {
+            contentItem: RowLayout {
+                Label { text: "Color Map" }
+                ComboBox {
+                    objectName: "colormapCombo"
+                    Layout.preferredWidth: 150
+                    model: ["None", "Jet", "Turbo", "Rainbow-Short", "Rainbow-Long", "Thermal", "Cool-Warm", "Viridis"]
+                    currentIndex: view.colormapIndex
+                    onActivated: view.colormapIndex = index
+                }
+            }
+        }
+        MenuItem { text: "Highlight Intensity Limits"; checkable: true; checked: view.highlightIntensityLimitsVisible
+            onTriggered: view.highlightIntensityLimitsVisible = checked }
+        MenuItem { text: "Show Centroid"; checkable: true; checked: view.centroidVisible
+            onTriggered: view.centroidVisible = checked }
+        MenuItem { text: "Show Target Point"; checkable: true; checked: view.ipVisible
+            onTriggered: view.ipVisible = checked }
+        MenuItem { text: "Show Unit"; checkable: true; checked: view.pixelUnitVisible
+            onTriggered: view.pixelUnitVisible = checked }
+        Component.onCompleted: {
+            // The near field adds its diameter and intensity entries.
+            if (view.index !== 1)
+                return;
+            optionsMenu.insertItem(5, diameterItem.createObject(optionsMenu));
+            optionsMenu.insertItem(6, diameterTypeItem.createObject(optionsMenu));
+            optionsMenu.insertItem(7, intensityItem.createObject(optionsMenu));
+        }
+    }
+    Component {
+        id: diameterItem
+        MenuItem { objectName: "showDiameterItem"; text: "Show Diameter"; checkable: true; checked: view.diameterVisible
+            enabled: !(view.profiler && view.profiler.firstOrderMomentOnly)
+            onTriggered: view.diameterVisible = checked }
+    }
+    Component {
+        id: diameterTypeItem
+        MenuItem {
+            objectName: "diameterTypeItem"
+            enabled: view.diameterVisible && !(view.profiler && view.profiler.firstOrderMomentOnly)
+            contentItem: RowLayout {
+                Label { text: "Diameter Type" }
+                ComboBox {
+                    model: ["D4σ", "FWHM", "1/e²"]
+                    currentIndex: view.diameterTypeIndex
+                    onActivated: view.diameterTypeIndex = index
+                }
+            }
+        }
+    }
+    Component {
+        id: intensityItem
+        MenuItem { objectName: "showIntensityItem"; text: "Show Intensity"; checkable: true; checked: view.intensityVisible
+            enabled: !(view.profiler && view.profiler.firstOrderMomentOnly)
+            onTriggered: view.intensityVisible = checked }
     }
 }

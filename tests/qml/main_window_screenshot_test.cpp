@@ -13,11 +13,13 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "backend_bench.h"
+#include "beam_data_model.h"
 #include "beam_image_profiler.h"
 #include "lucid_camera.h"
 #include "main_window_harness.h"
@@ -38,6 +40,28 @@ QColor ColourAtCentre(const QImage &shot, QQuickItem *item) {
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   const QPoint on_screen = item->window()->mapToGlobal(centre.toPoint());
   return shot.pixelColor(on_screen);
+}
+
+// Whether the screenshot shows the hot end of the colour map (the beam's
+// core: red high, blue low) within `radius` screen pixels of `centre`.
+bool HotNear(const QImage &shot, QPoint centre, int radius) {
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const QColor c = shot.pixelColor(centre + QPoint(dx, dy));
+      if (c.red() > 150 && c.blue() < 110) return true;
+    }
+  }
+  return false;
+}
+
+// Where the viewer shows sensor pixel (x, y) (top-left origin): the picture
+// fills the item letterboxed at its aspect, centred.
+QPoint OnScreen(QQuickItem *viewer, double x, double y, int sensor_width, int sensor_height) {
+  const double scale = std::min(viewer->width() / sensor_width, viewer->height() / sensor_height);
+  const double left = (viewer->width() - sensor_width * scale) / 2;
+  const double top = (viewer->height() - sensor_height * scale) / 2;
+  const QPointF scene = viewer->mapToScene(QPointF(left + x * scale, top + y * scale));
+  return viewer->window()->mapToGlobal(scene.toPoint());
 }
 
 }  // namespace
@@ -99,6 +123,26 @@ TEST(MainWindowScreenshotTest, LiveWindowWithBothCamerasStreaming) {
     ASSERT_NE(bar, nullptr);
     const QColor c = ColourAtCentre(shot, bar);
     EXPECT_NE(c, QColor("#E3C800")) << view->objectName().toStdString();
+  }
+
+  // The colour-mapped beam sits at its centroid in both image views.
+  for (int field = 0; field < 2; ++field) {
+    QObject *view = field == 0 ? near_view : far_view;
+    auto *viewer = view->findChild<QQuickItem *>("imagingViewer");
+    ASSERT_NE(viewer, nullptr);
+    auto profiler = backend.GetProfiler(field);
+    auto *model = profiler->GetCurrentModel();
+    const int w = profiler->GetBeamSensorWidth(), h = profiler->GetBeamSensorHeight();
+    ASSERT_GT(w, 0);
+    // The centroid is told from the sensor's centre, y upwards.
+    const QPoint at =
+        OnScreen(viewer, w / 2.0 + model->GetCentroidX(), h / 2.0 - model->GetCentroidY(), w, h);
+    EXPECT_TRUE(HotNear(shot, at, 4))
+        << view->objectName().toStdString() << " at " << at.x() << "," << at.y();
+    // ... and not in the opposite corner of the picture.
+    const QPoint away =
+        OnScreen(viewer, w / 2.0 - model->GetCentroidX() * 3, h / 2.0 + model->GetCentroidY() * 3, w, h);
+    EXPECT_FALSE(HotNear(shot, away, 2)) << view->objectName().toStdString();
   }
 
   std::ofstream figures((dir + "/figures.txt").toStdString());

@@ -1,6 +1,8 @@
 // Backend construction, destruction, wiring and the process's run.
 #include "backend.h"
 
+#include <QtQml/qqml.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
@@ -13,14 +15,19 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <mutex>
 
 #include "app_identity.h"
 #include "beam_data_container.h"
 #include "beam_data_model.h"
 #include "beam_image_profiler.h"
+#include "beam_image_viewer.h"
 #include "camera_backend.h"
 #include "camera_system.h"
+#include "centroid_history_viewer.h"
 #include "clock.h"
+#include "data_graph_viewer.h"
+#include "error_graph_viewer.h"
 #include "log_emitter.h"
 #include "logger.h"
 #include "lucid_camera.h"
@@ -275,6 +282,18 @@ void Backend::__ConnectControl() {
 void Backend::__RegisterTypes() {
   RegisterMountControllerQmlType();
   zandel_sdk::BeamImageProfiler::RegisterQmlTypes();
+  // The four viewers come from the viewers library, which the profiler's
+  // library may not use: registered here, once, before any QML is loaded.
+  static std::once_flag viewers_once;
+  std::call_once(viewers_once, [] {
+    qmlRegisterType<zandel_sdk::QmltypeBeamImageViewer>("BeamImageViewer", 1, 0, "BeamImageViewer");
+    qmlRegisterType<zandel_sdk::QmltypeBeamCentroidHistoryViewer>("BeamCentroidHistoryViewer", 1, 0,
+                                                                  "BeamCentroidHistoryViewer");
+    qmlRegisterType<zandel_sdk::QmltypeBeamErrorGraphViewer>("BeamErrorGraphViewer", 1, 0,
+                                                             "BeamErrorGraphViewer");
+    qmlRegisterType<zandel_sdk::QmltypeBeamDataGraphViewer>("BeamDataGraphViewer", 1, 0,
+                                                            "BeamDataGraphViewer");
+  });
   qRegisterMetaType<QSqlError>("QSqlError");
 }
 
