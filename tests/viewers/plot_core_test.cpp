@@ -7,6 +7,10 @@
 #include <deque>
 #include <utility>
 
+#include "beam_frame_processor.h"
+#include "centred_frame.h"
+#include "data_index.h"
+#include "meta_image.h"
 #include "series_copy.h"
 
 namespace zandel_sdk {
@@ -166,6 +170,35 @@ TEST(SeriesCopy, TakesOnlyWhatChangedAndCopiesAnyOtherChangeWhole) {
   s.entries.clear();
   s.TakeInto(&copy);
   EXPECT_TRUE(s.Same(copy));
+}
+
+}  // namespace
+}  // namespace zandel_sdk
+
+namespace zandel_sdk {
+namespace {
+
+// The drawn position of a profiled point is the picture pixel the profiler
+// measured, for even and odd picture sizes alike: the profiler's own
+// conversion to the centred frame, then the viewers' conversion back.
+TEST(CentredFrame, InvertsTheProfilersConversionForOddSizes) {
+  const struct {
+    int w, h;
+    cv::Point2d pixel;
+  } cases[] = {
+      {640, 480, {320, 240}}, {641, 481, {320, 240}}, {641, 481, {10.25, 470.5}}, {2448, 2048, {1300, 7}}};
+  for (const auto &c : cases) {
+    MetaImage r;
+    r.image = cv::Mat(c.h, c.w, CV_8UC1, cv::Scalar(0));
+    r.data.assign(kDataCount, 0.0);
+    r.data[INDEX_CENTROID_X] = c.pixel.x;
+    r.data[INDEX_CENTROID_Y] = c.pixel.y;
+    r.majorAxis = {c.pixel};
+    ToCentredFrame(r, true, 0, 0);
+    const cv::Point2d back = FromCentredFrame(r.data[INDEX_CENTROID_X], r.data[INDEX_CENTROID_Y], c.w, c.h);
+    EXPECT_EQ(back, c.pixel) << c.w << "x" << c.h;
+    EXPECT_EQ(FromCentredFrame(r.majorAxis[0].x, r.majorAxis[0].y, c.w, c.h), c.pixel);
+  }
 }
 
 }  // namespace
