@@ -25,7 +25,8 @@ CustomWindow {
         nearCumulativeData: nearCumulativeData, farCumulativeData: farCumulativeData })
     property var rememberedVisibility: ({})
     // The windows of the other subsystems join here; absent ones are skipped.
-    readonly property var windows: ({ descriptionWindow: descriptionWindow })
+    readonly property var windows: ({ descriptionWindow: descriptionWindow, mountWindow: mountWindow,
+                                      advancedWindow: advancedWindow })
     readonly property bool closing: closingSequence.started
 
     readonly property real nearScale: backend.realMetric ? cam1.physicalPixelSize * backend.nearPixelScale : 1.0
@@ -200,6 +201,8 @@ CustomWindow {
     }
 
     BeamProfiledDataDescription { id: descriptionWindow; objectName: "descriptionWindow" }
+    MirrorMountControllerWindow { id: mountWindow; enabled: mainWindow.enabled }
+    AdvancedControllerWindow { id: advancedWindow; enabled: mainWindow.enabled }
     AboutPopup { id: aboutPopup; objectName: "aboutPopup" }
 
     Shortcut {
