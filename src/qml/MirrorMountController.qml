@@ -22,6 +22,11 @@ Pane {
 
     enabled: mount.connected && !backend.mountIsZeroPointing
     padding: 4
+    // Fixed: the buttons' widths follow the pad's, never the other way round.
+    implicitWidth: 200
+    implicitHeight: 100
+    contentWidth: availableWidth
+    contentHeight: availableHeight
 
     component JogButton: Button {
         id: jogButton
@@ -58,7 +63,7 @@ Pane {
             id: upButton
             objectName: "jogUpButton"
             text: "Up"
-            Layout.preferredWidth: buttonArea.width / 2 - 5
+            Layout.preferredWidth: pad.availableWidth / 2 - 5
             onStarted: pad.joggingUp()
         }
         JogButton {
@@ -71,7 +76,7 @@ Pane {
             id: leftButton
             objectName: "jogLeftButton"
             text: "Left"
-            Layout.preferredWidth: buttonArea.width / 2 - 5
+            Layout.preferredWidth: pad.availableWidth / 2 - 5
             onStarted: pad.joggingLeft()
         }
         JogButton {
