@@ -700,6 +700,24 @@ class Backend : public QObject {
   // The reaction to a failed profile insert of the near field.
   void HandleDatabaseInsertFailure(QSqlError error);
 
+  // --- Database files (backend_database_files.cpp). GUI thread or a remote
+  // worker; each waits for the running job and runs as the next one. ---
+  // Backup: "VACUUM", then a byte copy of the database file to the URL's local
+  // path, replacing a file there only when the copy is complete; the database
+  // file itself, its "-wal", "-shm" and ".backups" are refused (by name and by
+  // device and inode). openExternalUrl names the copy's folder.
+  void CopyDatabaseFileAs(QUrl full_path);
+  // Restore: a candidate that passes CheckDatabaseFile replaces the database
+  // file (see backend_database_files.cpp); a refused or failed restore leaves
+  // the database as it was, and open.
+  void LoadDatabaseFile(QUrl full_path);
+  // CSV files "<path>_near.csv" and "<path>_far.csv" of [start, end]; an
+  // empty range writes none and succeeds.
+  void ExportHistoryToCsv(QDateTime start, QDateTime end, QUrl full_path);
+  // Whether the URL's file may replace the database file (read-only,
+  // immutable open; tables, columns, no trigger, quick_check). Any thread.
+  bool CheckDatabaseFile(QUrl full_path);
+
   // --- The QML interface's own operations (backend_qml_interface.cpp). GUI
   // thread. ---
   // Logs "Reset model data" and resets the live model of both fields.
@@ -709,17 +727,12 @@ class Backend : public QObject {
   // The versions of the libraries this build is linked with, by name ("Qt",
   // "OpenCV", "gRPC", "Asio"), for the about popup's open-source list.
   QVariantMap GetLinkedLibraryVersions() const;
-  // Members whose subsystems are not in this build: each logs a critical
-  // "not available" line and changes nothing.
-  void ExportHistoryToCsv(QDateTime start, QDateTime end, QUrl full_path);
   // Mount zero-pointing (backend_zero_pointing.cpp). Caller's thread (GUI,
   // remote workers). Starts the routine on its own thread, refused (a
   // warning) while one runs; the stop ends a running routine and waits for
   // it, stops the four axes and tells the operator.
   void SetMountZeroPoint();
   void StopMountZeroPointing();
-  void CopyDatabaseFileAs(QUrl full_path);
-  void LoadDatabaseFile(QUrl full_path);
   // Brightness optimisation of the near camera (backend_brightness.cpp).
   // Caller's thread (GUI, remote workers). 0 started; 1 camera not
   // connected, 2 not streaming, 3 already running, 4 no beam in the newest
@@ -785,6 +798,10 @@ class Backend : public QObject {
   void __StartBusyWork(std::function<void()> job, std::function<void()> inline_job = {});
   static bool __OnBusyWorkThread();
   void __SwitchAppToBeamProfilerTask(bool start_streaming);
+  // The database-file jobs (busy-work thread).
+  void __CopyDatabaseFileTask(const QUrl &full_path);
+  void __LoadDatabaseFileTask(const QUrl &full_path);
+  void __ExportHistoryTask(const QDateTime &start, const QDateTime &end, const QUrl &full_path);
   void __ApplyModelTimeRange(int index);
 
   // Configuration presets. The two with the presets lock held by the caller:

@@ -1,5 +1,4 @@
-// The QML interface's own small operations, and the members whose subsystems
-// are not part of this build (they say so and change nothing).
+// The QML interface's own small operations.
 #include <grpcpp/grpcpp.h>
 
 #include <QDebug>
@@ -10,15 +9,6 @@
 #include "backend.h"
 #include "beam_data_container.h"
 #include "beam_data_model.h"
-
-namespace {
-
-void NotAvailable(const char *member) {
-  qCritical().noquote()
-      << QStringLiteral("Backend::%1 error: not available in this build").arg(QLatin1String(member));
-}
-
-}  // namespace
 
 void Backend::ResetAllModelData() {
   qInfo() << "Reset model data";
@@ -41,6 +31,3 @@ QVariantMap Backend::GetLinkedLibraryVersions() const {
           {QStringLiteral("Asio"), asio}};
 }
 
-void Backend::ExportHistoryToCsv(QDateTime, QDateTime, QUrl) { NotAvailable("ExportHistoryToCsv"); }
-void Backend::CopyDatabaseFileAs(QUrl) { NotAvailable("CopyDatabaseFileAs"); }
-void Backend::LoadDatabaseFile(QUrl) { NotAvailable("LoadDatabaseFile"); }

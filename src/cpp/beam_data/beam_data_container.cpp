@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -626,45 +627,88 @@ void BeamDataContainer::DropTable(const QString &table) {
 }
 
 bool BeamDataContainer::ExportTableToCsv(const QString &table, const QString &path, const QDateTime &start,
-                                         const QDateTime &end) {
+                                         const QDateTime &end, QString *error) {
+  if (error) error->clear();
   if (!(start < end)) return false;
-  if (!CheckName(table, "BeamDataContainer::ExportTableToCsv error:")) return false;
-  QFile::remove(path);
-  QFile file(path);
-  if (!file.open(QIODevice::Append | QIODevice::Text)) {
-    qCritical() << "BeamDataContainer::ExportTableToCsv error:" << file.errorString();
+  if (!CheckName(table, "BeamDataContainer::ExportTableToCsv")) return false;
+  const auto fail = [&](const QString &text) {
+    qCritical().noquote() << "BeamDataContainer::ExportTableToCsv error:" << path << text;
+    if (error) *error = text;
     return false;
+  };
+  // Written into a temporary file beside the target and renamed over it only
+  // when every line is written: a failed export (disk full, a query that
+  // fails) leaves no partial file, and an existing file is replaced whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return fail(file.errorString());
+  {
+    Lock lock(DatabaseLock());
+    BeamThreadConnection *connection = EnsureConnection();
+    if (!connection) {
+      file.cancelWriting();
+      qCritical() << "Cannot query table:" << kNotOpenError;
+      if (error) *error = kNotOpenError;
+      return false;
+    }
+    // Forward only: the rows stream to the file instead of being cached.
+    QSqlQuery q(connection->database);
+    q.setForwardOnly(true);
+    if (!PrepareOrLog(
+            q, "SELECT * FROM " + Quoted(table) + " WHERE time >= :start AND time <= :end ORDER BY time",
+            "BeamDataContainer::ExportTableToCsv error:")) {
+      file.cancelWriting();
+      if (error) *error = q.lastError().text();
+      return false;
+    }
+    q.bindValue(":start", static_cast<qlonglong>(start.toMSecsSinceEpoch()));
+    q.bindValue(":end", static_cast<qlonglong>(end.toMSecsSinceEpoch()));
+    if (!q.exec()) {
+      file.cancelWriting();
+      qCritical() << "Cannot query table:" << q.lastError().text();
+      if (error) *error = q.lastError().text();
+      return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    QStringList header;
+    for (int c = 0; c < zandel_sdk::kBeamColumnCount; ++c) {
+      QString name = zandel_sdk::kBeamColumns[c];
+      if (name.startsWith("e2_")) name = "1/" + name;
+      header << name;
+    }
+    out << header.join(',') << '\n';
+    const QSqlRecord record = q.record();
+    std::vector<int> positions;
+    for (int c = 0; c < zandel_sdk::kBeamColumnCount; ++c)
+      positions.push_back(record.indexOf(zandel_sdk::kBeamColumns[c]));
+    QString line;
+    while (q.next()) {
+      line = TimeText(q.value(positions[0]).toLongLong());
+      for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c) {
+        line += ',';
+        // A column the table lacks stays an empty field, as a NULL does.
+        if (positions[c] >= 0) line += q.value(positions[c]).toString();
+      }
+      line += '\n';
+      out << line;
+      if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) break;
+    }
+    const QSqlError query_error = q.lastError();
+    q.finish();
+    out.flush();
+    if (query_error.isValid() && query_error.type() != QSqlError::NoError) {
+      file.cancelWriting();
+      qCritical() << "Cannot query table:" << query_error.text();
+      if (error) *error = query_error.text();
+      return false;
+    }
+    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+      const QString text = file.errorString();
+      file.cancelWriting();
+      return fail(text);
+    }
   }
-  DatabaseQueryGuard guard;
-  QSqlQuery *q = guard.query();
-  if (!PrepareOrLog(*q, "SELECT * FROM " + Quoted(table) + " WHERE time >= :start AND time <= :end",
-                    "BeamDataContainer::ExportTableToCsv error:"))
-    return false;
-  q->bindValue(":start", static_cast<qlonglong>(start.toMSecsSinceEpoch()));
-  q->bindValue(":end", static_cast<qlonglong>(end.toMSecsSinceEpoch()));
-  if (!q->exec()) {
-    qCritical() << "Cannot query table:" << q->lastError().text();
-    return false;
-  }
-  QTextStream out(&file);
-  out.setCodec("UTF-8");
-  QStringList header;
-  for (int c = 0; c < zandel_sdk::kBeamColumnCount; ++c) {
-    QString name = zandel_sdk::kBeamColumns[c];
-    if (name.startsWith("e2_")) name = "1/" + name;
-    header << name;
-  }
-  out << header.join(',') << '\n';
-  const QSqlRecord record = q->record();
-  std::vector<int> positions;
-  for (int c = 0; c < zandel_sdk::kBeamColumnCount; ++c)
-    positions.push_back(record.indexOf(zandel_sdk::kBeamColumns[c]));
-  while (q->next()) {
-    QString line = TimeText(q->value(positions[0]).toLongLong());
-    for (int c = 1; c < zandel_sdk::kBeamColumnCount; ++c) line += "," + q->value(positions[c]).toString();
-    out << line << '\n';
-  }
-  q->finish();
+  if (!file.commit()) return fail(file.errorString());
   qInfo() << "Successfully export" << table << "to" << path;
   return true;
 }

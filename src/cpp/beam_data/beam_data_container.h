@@ -158,10 +158,16 @@ class BeamDataContainer {
   // emitted its signals); the caller must have stopped using the model (the
   // profiler switches to its own placeholder first).
   static void DropTable(const QString &table);
-  // Writes the rows of [start, end] as CSV (header and local times
-  // "yyyyMMddhhmmsszzz"); false when start is not earlier than end.
+  // Writes the rows of [start, end] in ascending time as CSV in UTF-8: the
+  // header line, then the local time "yyyyMMddhhmmsszzz" and each value as
+  // Qt's text of the stored double (a NULL as an empty field). False when
+  // start is not earlier than end (no file is touched), on a bad name, and
+  // when the query or a write fails or the file cannot be made; `error`
+  // then receives the reason (empty for the first two). The file appears
+  // only complete, replacing any file at `path`; a failure leaves whatever
+  // was there. Any thread; takes the database lock for the query and write.
   static bool ExportTableToCsv(const QString &table, const QString &path, const QDateTime &start,
-                               const QDateTime &end);
+                               const QDateTime &end, QString *error = nullptr);
 
   // The beam tables known to the container in this run.
   static QStringList TableList();
