@@ -30,4 +30,3 @@ QVariantMap Backend::GetLinkedLibraryVersions() const {
           {QStringLiteral("gRPC"), QString::fromStdString(grpc::Version())},
           {QStringLiteral("Asio"), asio}};
 }
-
