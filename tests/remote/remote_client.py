@@ -8,6 +8,10 @@ Reads a JSON list of calls and prints a JSON list of answers, one per call:
   {"op": "set", "key": K, "value": V}     Set; V is {"bool"|"int"|"float"|"string": x}, or absent
   {"op": "route", "route": R, "stream": B} an empty request on route R, raw bytes back
   {"op": "raw", "route": R, "hex": H}     the request bytes H on route R, raw bytes back
+  {"op": "route", "route": R, "stream": true, "take": N}
+                                          a stream: waits for its headers, reads N
+                                          messages, then cancels; "items" holds the
+                                          field numbers of each message
 An answer holds "code" (the status number), "message", "details" (whether
 the status carried error details), and for a Get "has_unit", "unit",
 "value", "min", "max"; raw calls give "fields", the field numbers of the
@@ -103,8 +107,13 @@ def call(channel, stub, c):
         if c.get("stream"):
             responses = channel.unary_stream(c["route"], request_serializer=identity,
                                              response_deserializer=identity)(body, timeout=TIMEOUT_S)
-            items = list(responses)
-            return {"code": 0, "message": "", "details": False, "items": len(items)}
+            if "take" not in c:
+                items = list(responses)
+                return {"code": 0, "message": "", "details": False, "items": len(items)}
+            responses.initial_metadata()
+            items = [field_numbers(next(responses)) for _ in range(c["take"])]
+            responses.cancel()
+            return {"code": 0, "message": "", "details": False, "items": items}
         answer = channel.unary_unary(c["route"], request_serializer=identity,
                                      response_deserializer=identity)(body, timeout=TIMEOUT_S)
         return {"code": 0, "message": "", "details": False, "fields": field_numbers(answer),

@@ -67,6 +67,14 @@ class FakeRemoteBackend : public RemoteBackend {
   bool ExternalStreamAutoRun(int field) const override { return auto_run[field]; }
   void SetExternalStreamAutoRun(int field, bool on) override { auto_run[field] = on; }
   std::atomic<bool> auto_run[2] = {{false}, {false}};
+  bool RealMetric() const override { return real_metric; }
+  double NearPixelScale() const override { return near_pixel_scale; }
+  double FarPixelScale() const override { return far_pixel_scale; }
+  double MicroMeterToMicroRadianDivideFactor() const override { return divide_factor; }
+  std::atomic<bool> real_metric{false};
+  std::atomic<double> near_pixel_scale{1.0};
+  std::atomic<double> far_pixel_scale{1.0};
+  std::atomic<double> divide_factor{1.0};
 
  private:
   void __Note();

@@ -55,7 +55,7 @@ const char *const kSystemUnary[] = {
 // MonitorSystemLog: no app info; an empty preset name is not a stored one
 // (load and removal) and cannot be added; a stream request without fields
 // changes nothing.
-constexpr int kEmptyRequestCodes[] = {kUnimplemented, 0, 0, 9, 0, 3, 9, 0, 0, 0, 0, kUnimplemented};
+constexpr int kEmptyRequestCodes[] = {kUnimplemented, 0, 0, 9, 0, 3, 9, 0, 0, 0, 0, 0};
 
 TEST(RemoteWireTest, BothClientsReachEveryRoute) {
   ServerRig rig;
@@ -65,11 +65,15 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
   for (const char *method : kSystemUnary) {
     calls.append(Call({{"op", "route"}, {"route", QStringLiteral("/zandel.v4.System/%1").arg(method)}}));
   }
-  calls.append(Call({{"op", "route"}, {"route", "/zandel.v4.System/MonitorSystemLog"}, {"stream", true}}));
+  // The subscriptions: the log's headers alone, the first beam-profile message.
+  calls.append(Call(
+      {{"op", "route"}, {"route", "/zandel.v4.System/MonitorSystemLog"}, {"stream", true}, {"take", 0}}));
   calls.append(Call({{"op", "route"}, {"route", "/zandel.v4.OrvantaSystem/Get"}}));
   calls.append(Call({{"op", "route"}, {"route", "/zandel.v4.OrvantaSystem/Set"}}));
-  calls.append(
-      Call({{"op", "route"}, {"route", "/zandel.v4.OrvantaSystem/MonitorBeamProfile"}, {"stream", true}}));
+  calls.append(Call({{"op", "route"},
+                     {"route", "/zandel.v4.OrvantaSystem/MonitorBeamProfile"},
+                     {"stream", true},
+                     {"take", 1}}));
   calls.append(Call({{"op", "route"}, {"route", "/zandel.v4.OrvantaSystem/Reset"}}));
   const QJsonArray answers = PythonCalls(rig.port, calls);
   ASSERT_EQ(answers.size(), calls.size());
@@ -77,12 +81,17 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
     EXPECT_EQ(answers[i].toObject()["code"].toInt(), kEmptyRequestCodes[i]) << i;
   }
   EXPECT_EQ(answers[0].toObject()["message"].toString(), QString());
-  EXPECT_EQ(answers[11].toObject()["message"].toString(), QString());
+  EXPECT_EQ(answers[11].toObject()["items"].toArray().size(), 0);
   // An empty key: one part.
   EXPECT_EQ(answers[12].toObject()["code"].toInt(), 5);
   EXPECT_EQ(answers[12].toObject()["message"].toString(), QStringLiteral("invalid key"));
   EXPECT_EQ(answers[13].toObject()["code"].toInt(), 5);
-  EXPECT_EQ(answers[14].toObject()["code"].toInt(), kUnimplemented);
+  // The first beam-profile message: the 34 records (field 2), no timestamp (field 1).
+  EXPECT_EQ(answers[14].toObject()["code"].toInt(), 0);
+  const QJsonArray first = answers[14].toObject()["items"].toArray();
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first[0].toArray().size(), 34);
+  for (const QJsonValue &field : first[0].toArray()) EXPECT_EQ(field.toInt(), 2);
   // A route the contract does not have.
   EXPECT_EQ(answers[15].toObject()["code"].toInt(), kUnimplemented);
 
@@ -111,8 +120,11 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
     statuses.push_back(system->SetNearFieldImageStreamServer(ctx().get(), stream, &empty));
     statuses.push_back(system->SetFarFieldImageStreamServer(ctx().get(), stream, &empty));
     {
+      // The headers come at once; no message comes before the next log line.
       auto c = ctx();
       auto reader = system->MonitorSystemLog(c.get(), empty);
+      reader->WaitForInitialMetadata();
+      c->TryCancel();
       zandel::v4::SystemLogStream item;
       while (reader->Read(&item)) {
       }
@@ -130,21 +142,26 @@ TEST(RemoteWireTest, BothClientsReachEveryRoute) {
       auto c = ctx();
       auto reader = orvanta->MonitorBeamProfile(c.get(), empty);
       zandel::v4::BeamProfileStream item;
+      EXPECT_TRUE(reader->Read(&item));
+      EXPECT_FALSE(item.has_timestamp());
+      EXPECT_EQ(item.profiles_size(), 34);
+      c->TryCancel();
       while (reader->Read(&item)) {
       }
       statuses.push_back(reader->Finish());
     }
   });
   ASSERT_EQ(statuses.size(), 15u);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 11; ++i) {
     EXPECT_EQ(static_cast<int>(statuses[i].error_code()), kEmptyRequestCodes[i]) << i;
   }
+  EXPECT_EQ(statuses[11].error_code(), grpc::StatusCode::CANCELLED);
   EXPECT_EQ(statuses[0].error_message(), "");
-  EXPECT_EQ(statuses[11].error_message(), "");
+
   EXPECT_TRUE(statuses[12].ok()) << statuses[12].error_message();
   EXPECT_TRUE(statuses[13].ok()) << statuses[13].error_message();
   EXPECT_EQ(rig.settings.profiles, 4);
-  EXPECT_EQ(statuses[14].error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  EXPECT_EQ(statuses[14].error_code(), grpc::StatusCode::CANCELLED);
 }
 
 // The bytes of a GetRequest with `key` (field 1, length-delimited).

@@ -4,11 +4,11 @@
 #include "preset_names.h"
 
 bool BackendRemoteAccess::IsHistoryViewMode() const { return backend_.IsHistoryViewMode(); }
-// No brightness optimisation exists yet: it is never running.
-bool BackendRemoteAccess::IsOptimizingCameraBrightness() const { return false; }
+bool BackendRemoteAccess::IsOptimizingCameraBrightness() const {
+  return backend_.IsOptimizingCameraBrightness();
+}
 bool BackendRemoteAccess::IsAutoAligning() const { return backend_.IsAutoAligning(); }
-// No zero-pointing exists yet: the mount never zero-points.
-bool BackendRemoteAccess::MountIsZeroPointing() const { return false; }
+bool BackendRemoteAccess::MountIsZeroPointing() const { return backend_.IsMountZeroPointing(); }
 bool BackendRemoteAccess::IsBusyWorkRunning() const { return backend_.IsBusyWorkRunning(); }
 
 QObject *BackendRemoteAccess::FindQmlObject(const QString &name) const {
@@ -41,4 +41,11 @@ void BackendRemoteAccess::SetExternalStreamAutoRun(int field, bool on) {
   } else {
     backend_.SetExternalStreamFarAutoRun(on);
   }
+}
+
+bool BackendRemoteAccess::RealMetric() const { return backend_.GetRealMetric(); }
+double BackendRemoteAccess::NearPixelScale() const { return backend_.GetNearPixelScale(); }
+double BackendRemoteAccess::FarPixelScale() const { return backend_.GetFarPixelScale(); }
+double BackendRemoteAccess::MicroMeterToMicroRadianDivideFactor() const {
+  return backend_.GetMicroMeterToMicroRadianDivideFactor();
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The application as the remote services see it: Backend's flags, its QML
-// views and the four requests it hands to the main window. Flags of parts
-// the application does not have yet read false.
+// views and the four requests it hands to the main window.
 #include "remote_backend.h"
 
 class Backend;
@@ -29,6 +28,10 @@ class BackendRemoteAccess : public RemoteBackend {
   void RemoveConfigSetting(const QString &name) override;
   bool ExternalStreamAutoRun(int field) const override;
   void SetExternalStreamAutoRun(int field, bool on) override;
+  bool RealMetric() const override;
+  double NearPixelScale() const override;
+  double FarPixelScale() const override;
+  double MicroMeterToMicroRadianDivideFactor() const override;
 
  private:
   Backend &backend_;

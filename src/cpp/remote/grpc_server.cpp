@@ -75,6 +75,7 @@ void GrpcServer::Start() {
   std::unique_ptr<grpc::Server> server;
   if (!address.empty()) {
     orvanta_.ResumeWaits();
+    system_.ResumeWaits();
     grpc::ServerBuilder builder;
     // Without this a second server on a port in use would start and share it.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
@@ -97,6 +98,7 @@ void GrpcServer::Stop() {
   // Requests waiting for the GUI thread answer now; shutdown then waits only
   // for calls that are not waiting on this thread.
   orvanta_.StopWaits();
+  system_.StopWaits();
   server_->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
   wait();
   server_.reset();

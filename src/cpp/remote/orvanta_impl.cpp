@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <chrono>
 
+#include "beam_data_model.h"
 #include "beam_image_profiler.h"
+#include "beam_profile_records.h"
 #include "clock.h"
 #include "lucid_camera.h"
 #include "make_value.h"
@@ -68,6 +70,72 @@ void OrvantaImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::Lucid
   far_profiler_ = std::move(far_profiler);
   mount_ = std::move(mount);
   state_.Set(backend_, near_camera_.get(), far_camera_.get(), mount_.get());
+  // The figures are read from the models; the signal's result is not used.
+  if (near_profiler_) {
+    connect(near_profiler_.get(), &zandel_sdk::BeamImageProfiler::newProfilingCompleted, this,
+            &OrvantaImpl::PublishBeamProfiles, Qt::QueuedConnection);
+  }
+}
+
+namespace {
+
+remote::FieldFigures FiguresOf(const std::shared_ptr<zandel_sdk::BeamImageProfiler> &profiler,
+                               int64_t *time_ms) {
+  remote::FieldFigures figures;
+  const zandel_sdk::BeamDataModel *model = profiler ? profiler->GetModel() : nullptr;
+  if (!model) return figures;
+  if (const auto recent = model->GetRecent()) {
+    figures.latest = recent->data;
+    if (time_ms) *time_ms = recent->time;
+  }
+  figures.mean = model->GetMeanValues();
+  figures.stdev = model->GetStdevValues();
+  return figures;
+}
+
+}  // namespace
+
+void OrvantaImpl::CollectBeamProfiles(int64_t *time_ms,
+                                      google::protobuf::RepeatedPtrField<zandel::v4::BeamProfile> *records) {
+  *time_ms = 0;
+  const remote::FieldFigures near = FiguresOf(near_profiler_, time_ms);
+  const remote::FieldFigures far = FiguresOf(far_profiler_, nullptr);
+  remote::ProfileScaling scaling;
+  scaling.real_metric = backend_ && backend_->RealMetric();
+  if (scaling.real_metric) {
+    const double near_pixel = near_camera_ ? near_camera_->GetPhysicalPixelSize() : 1.0;
+    const double far_pixel = far_camera_ ? far_camera_->GetPhysicalPixelSize() : 1.0;
+    scaling.near_factor = near_pixel * backend_->NearPixelScale();
+    scaling.far_factor =
+        far_pixel * backend_->FarPixelScale() / backend_->MicroMeterToMicroRadianDivideFactor();
+  }
+  remote::FillBeamProfileRecords(near, far, scaling, records);
+}
+
+grpc::Status OrvantaImpl::MonitorBeamProfile(grpc::ServerContext *context, const google::protobuf::Empty *,
+                                             grpc::ServerWriter<zandel::v4::BeamProfileStream> *writer) {
+  // The first message is collected in a GUI task: the models and the
+  // settings are read where the broadcasts read them.
+  auto first = std::make_shared<zandel::v4::BeamProfileStream>();
+  const grpc::Status waited = runner_.Run(
+      [this, first] {
+        int64_t ignored = 0;
+        CollectBeamProfiles(&ignored, first->mutable_profiles());
+      },
+      CallerGivesUp(context));
+  if (!waited.ok()) return waited;
+  profile_subscribers_.Serve(context, writer, std::move(first));
+  return grpc::Status::OK;
+}
+
+void OrvantaImpl::PublishBeamProfiles() {
+  if (!profile_subscribers_.HasSubscribers()) return;
+  auto message = std::make_shared<zandel::v4::BeamProfileStream>();
+  int64_t time_ms = 0;
+  CollectBeamProfiles(&time_ms, message->mutable_profiles());
+  message->mutable_timestamp()->set_seconds(time_ms / 1000);
+  message->mutable_timestamp()->set_nanos(static_cast<int32_t>((time_ms % 1000) * 1000000));
+  profile_subscribers_.Broadcast(std::move(message));
 }
 
 grpc::Status OrvantaImpl::Get(grpc::ServerContext *context, const zandel::v4::GetRequest *request,

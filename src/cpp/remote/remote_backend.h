@@ -47,4 +47,12 @@ class RemoteBackend {
   // setter signals a change. Any thread.
   virtual bool ExternalStreamAutoRun(int field) const = 0;
   virtual void SetExternalStreamAutoRun(int field, bool on) = 0;
+
+  // The units of the beam-profile figures: whether real-metric units are
+  // on, the two pixel scales and the far field's micrometre-to-microradian
+  // divisor. GUI thread.
+  virtual bool RealMetric() const = 0;
+  virtual double NearPixelScale() const = 0;
+  virtual double FarPixelScale() const = 0;
+  virtual double MicroMeterToMicroRadianDivideFactor() const = 0;
 };

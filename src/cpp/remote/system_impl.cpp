@@ -1,6 +1,7 @@
 #include "system_impl.h"
 
 #include "external_stream_manager.h"
+#include "log_emitter.h"
 #include "lucid_camera.h"
 #include "remote_backend.h"
 
@@ -26,6 +27,28 @@ void SystemImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::LucidC
   far_camera_ = std::move(far_camera);
   log_emitter_ = log_emitter;
   pipes_ = pipes;
+  if (log_emitter_)
+    connect(log_emitter_, &zandel_sdk::LogEmitter::changed, this, &SystemImpl::PublishSystemLog);
+}
+
+grpc::Status SystemImpl::MonitorSystemLog(grpc::ServerContext *context, const google::protobuf::Empty *,
+                                          grpc::ServerWriter<zandel::v4::SystemLogStream> *writer) {
+  writer->SendInitialMetadata();
+  log_subscribers_.Serve(context, writer);
+  return grpc::Status::OK;
+}
+
+void SystemImpl::PublishSystemLog(const QDateTime &time, const QString &type, const QString &message) {
+  if (!log_subscribers_.HasSubscribers()) return;
+  auto item = std::make_shared<zandel::v4::SystemLogStream>();
+  const qint64 ms = time.toMSecsSinceEpoch();
+  item->mutable_timestamp()->set_seconds(ms / 1000);
+  item->mutable_timestamp()->set_nanos(static_cast<int32_t>((ms % 1000) * 1000000));
+  const bool info =
+      type == QLatin1String("INFO") || type == QLatin1String("DEBUG") || type == QLatin1String("WARNING");
+  item->set_type(info ? zandel::v4::SYSTEMLOGTYPE_INFO : zandel::v4::SYSTEMLOGTYPE_ERROR);
+  item->set_message(message.toStdString());
+  log_subscribers_.Broadcast(std::move(item));
 }
 
 grpc::Status SystemImpl::GetPresetList(grpc::ServerContext *, const google::protobuf::Empty *,
