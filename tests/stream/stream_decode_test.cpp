@@ -53,15 +53,34 @@ double BestPsnr(const cv::Mat &decoded, const std::vector<cv::Mat> &sent) {
     cv::Mat scaled;
     cv::resize(frame, scaled, decoded.size(), 0, 0, cv::INTER_AREA);
     cv::Mat compared = decoded;
-    if (frame.channels() == 1) {
-      // A grey stream carries full-range luma without a range flag, so the
-      // receivers expand it as limited range (16..235): undo that expansion.
-      cv::cvtColor(decoded, compared, cv::COLOR_BGR2GRAY);
-      compared.convertTo(compared, CV_8U, 219.0 / 255.0, 16.0);
-    }
+    // A grey stream is compared at the grey levels sent, so a range mismatch
+    // between sender and receiver (darker or brighter pictures) fails.
+    if (frame.channels() == 1) cv::cvtColor(decoded, compared, cv::COLOR_BGR2GRAY);
     best = std::max(best, cv::PSNR(compared, scaled));
   }
   return best;
+}
+
+// The mean grey level of decoded BGR pictures.
+double MeanGrey(const std::vector<cv::Mat> &pictures) {
+  double sum = 0;
+  for (const cv::Mat &picture : pictures) {
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    sum += cv::mean(grey)[0];
+  }
+  return pictures.empty() ? 0 : sum / pictures.size();
+}
+
+// The mean grey level of the frames sent, grey or BGR.
+double SentMeanGrey(const std::vector<cv::Mat> &frames) {
+  double sum = 0;
+  for (const cv::Mat &frame : frames) {
+    cv::Mat grey = frame;
+    if (frame.channels() == 3) cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    sum += cv::mean(grey)[0];
+  }
+  return frames.empty() ? 0 : sum / frames.size();
 }
 
 TEST(StreamDecode, GStreamerReceiversDecodeTheSentPictures) {
@@ -70,7 +89,7 @@ TEST(StreamDecode, GStreamerReceiversDecodeTheSentPictures) {
     const char *decoder;
     double min_psnr;
   };
-  // Measured lowest PSNRs: 32.5, 28.0, 36.9, 33.6, 35.9, 27.2 dB (bitrate
+  // Measured lowest PSNRs: 32.5, 28.0, 35.6, 33.6, 33.9, 27.2 dB (bitrate
   // 2000, a moving beam with noise of 4 grey levels).
   const Case cases[] = {
       {16, 1, "avdec_h264", 30}, {16, 0, "openh264dec", 26}, {0, 1, "avdec_h264", 33},
@@ -98,8 +117,11 @@ TEST(StreamDecode, GStreamerReceiversDecodeTheSentPictures) {
       EXPECT_EQ(picture.rows, h);
       lowest = std::min(lowest, BestPsnr(picture, sender.sent));
     }
-    std::printf("decode %s format %d level %d (%dx%d): %zu frames, lowest PSNR %.1f dB\n", c.decoder,
-                c.format, c.downscale, w, h, decoded.size(), lowest);
+    std::printf(
+        "decode %s format %d level %d (%dx%d): %zu frames, mean %.1f against %.1f sent, lowest PSNR %.1f "
+        "dB\n",
+        c.decoder, c.format, c.downscale, w, h, decoded.size(), MeanGrey(decoded), SentMeanGrey(sender.sent),
+        lowest);
     EXPECT_GE(lowest, c.min_psnr) << c.decoder << " format " << c.format << " level " << c.downscale;
   }
 }
@@ -147,47 +169,52 @@ int FreeRtpPortPair() {
 }
 
 TEST(StreamDecode, FfmpegDecodesFromTheSavedSdpFile) {
-  const int port = FreeRtpPortPair();
-  ASSERT_GT(port, 0);
-  const int fps = 10;
-  Sender sender(16, 1, fps, port);
-  QTemporaryDir folder;
-  const QString sdp_path = QDir(folder.path()).filePath("near.sdp");
-  const QString raw_path = QDir(folder.path()).filePath("near.raw");
-  {
-    QFile sdp(sdp_path);
-    ASSERT_TRUE(sdp.open(QIODevice::WriteOnly));
-    sdp.write(SdpText(sender.pipe.GetSource(), sender.pipe.GetNetwork()).c_str());
+  for (const int format : {16, 0}) {
+    const int port = FreeRtpPortPair();
+    ASSERT_GT(port, 0);
+    const int fps = 10;
+    Sender sender(format, 1, fps, port);
+    QTemporaryDir folder;
+    const QString sdp_path = QDir(folder.path()).filePath("near.sdp");
+    const QString raw_path = QDir(folder.path()).filePath("near.raw");
+    {
+      QFile sdp(sdp_path);
+      ASSERT_TRUE(sdp.open(QIODevice::WriteOnly));
+      sdp.write(SdpText(sender.pipe.GetSource(), sender.pipe.GetNetwork()).c_str());
+    }
+    const int frames = 5;
+    app_test::ChildProcess ffmpeg(
+        "/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file,udp,rtp", "-i",
+                            sdp_path.toStdString(), "-frames:v", std::to_string(frames), "-f", "rawvideo",
+                            "-pix_fmt", "bgr24", "-y", raw_path.toStdString()});
+    ASSERT_TRUE(ffmpeg.Started());
+    ASSERT_TRUE(sender.Start());
+    bool ended = false;
+    // Frames until ffmpeg has its pictures (it needs a key frame after it has bound the port).
+    for (int i = 0; i < 150 && !ended; ++i) {
+      sender.Push(i);
+      ended = ffmpeg.Wait(std::chrono::milliseconds(100));
+    }
+    sender.Stop();
+    ASSERT_TRUE(ended) << ffmpeg.Stderr();
+    ASSERT_TRUE(ffmpeg.Exited() && ffmpeg.ExitCode() == 0) << ffmpeg.Stderr();
+    QFile raw(raw_path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    const int w = 612, h = 512;
+    ASSERT_EQ(bytes.size(), frames * w * h * 3);
+    double lowest = 1e9;
+    std::vector<cv::Mat> decoded;
+    for (int f = 0; f < frames; ++f) {
+      cv::Mat picture(h, w, CV_8UC3,
+                      const_cast<char *>(bytes.constData()) + static_cast<size_t>(f) * w * h * 3);
+      lowest = std::min(lowest, BestPsnr(picture, sender.sent));
+      decoded.push_back(picture.clone());
+    }
+    std::printf("ffmpeg format %d: %d frames of %dx%d, mean %.1f against %.1f sent, lowest PSNR %.1f dB\n",
+                format, frames, w, h, MeanGrey(decoded), SentMeanGrey(sender.sent), lowest);
+    EXPECT_GE(lowest, 30) << "format " << format;
   }
-  const int frames = 5;
-  app_test::ChildProcess ffmpeg(
-      "/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file,udp,rtp", "-i",
-                          sdp_path.toStdString(), "-frames:v", std::to_string(frames), "-f", "rawvideo",
-                          "-pix_fmt", "bgr24", "-y", raw_path.toStdString()});
-  ASSERT_TRUE(ffmpeg.Started());
-  ASSERT_TRUE(sender.Start());
-  bool ended = false;
-  // Frames until ffmpeg has its pictures (it needs a key frame after it has bound the port).
-  for (int i = 0; i < 150 && !ended; ++i) {
-    sender.Push(i);
-    ended = ffmpeg.Wait(std::chrono::milliseconds(100));
-  }
-  sender.Stop();
-  ASSERT_TRUE(ended) << ffmpeg.Stderr();
-  ASSERT_TRUE(ffmpeg.Exited() && ffmpeg.ExitCode() == 0) << ffmpeg.Stderr();
-  QFile raw(raw_path);
-  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  const QByteArray bytes = raw.readAll();
-  const int w = 612, h = 512;
-  ASSERT_EQ(bytes.size(), frames * w * h * 3);
-  double lowest = 1e9;
-  for (int f = 0; f < frames; ++f) {
-    cv::Mat picture(h, w, CV_8UC3,
-                    const_cast<char *>(bytes.constData()) + static_cast<size_t>(f) * w * h * 3);
-    lowest = std::min(lowest, BestPsnr(picture, sender.sent));
-  }
-  std::printf("ffmpeg: %d frames of %dx%d, lowest PSNR %.1f dB\n", frames, w, h, lowest);
-  EXPECT_GE(lowest, 30);
 }
 
 }  // namespace

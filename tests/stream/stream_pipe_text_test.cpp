@@ -31,14 +31,14 @@ TEST(StreamPipeText, PipelineTextOverFormatsAndLevels) {
     ASSERT_EQ(StreamSettingsError(source, 0, network), "");
     EXPECT_EQ(StreamWidth(source), c.w);
     EXPECT_EQ(StreamHeight(source), c.h);
-    const std::string want =
-        std::string("appsrc ! videoconvert ! videoscale ! video/x-raw,format=") + c.caps +
-        ",width=" + std::to_string(c.w) + ",height=" + std::to_string(c.h) +
-        ",framerate=" + std::to_string(c.fps) +
-        "/1 ! videoconvert ! openh264enc bitrate=2000 gop-size=" + std::to_string(c.fps) +
-        " ! h264parse ! rtph264pay mtu=" + std::to_string(c.mtu) +
-        " config-interval=1  ! udpsink host=" + c.ip + " port=" + std::to_string(c.port) +
-        " sync=false async=false";
+    const std::string want = std::string("appsrc ! videoconvert ! videoscale ! video/x-raw,format=") +
+                             c.caps + ",width=" + std::to_string(c.w) + ",height=" + std::to_string(c.h) +
+                             ",framerate=" + std::to_string(c.fps) + "/1 ! " +
+                             (c.format == 0 ? "videoconvert ! video/x-raw,format=BGR ! " : "") +
+                             "videoconvert ! openh264enc bitrate=2000 gop-size=" + std::to_string(c.fps) +
+                             " ! h264parse ! rtph264pay mtu=" + std::to_string(c.mtu) +
+                             " config-interval=1  ! udpsink host=" + c.ip +
+                             " port=" + std::to_string(c.port) + " sync=false async=false";
     EXPECT_EQ(PipelineText(source, network), want);
   }
 }

@@ -62,7 +62,13 @@ std::string PipelineText(const StreamSource &source, const StreamNetwork &networ
   text << "appsrc ! videoconvert ! videoscale ! video/x-raw,format="
        << (source.format == kStreamFormatGrey ? "GRAY8" : "BGR") << ",width=" << StreamWidth(source)
        << ",height=" << StreamHeight(source) << ",framerate=" << source.fps
-       << "/1 ! videoconvert ! "
+       << "/1 ! "
+       // videoconvert copies GRAY8 values into the luma plane unchanged, and
+       // openh264enc marks no range, so receivers would read full-range grey
+       // as limited range (16..235) and expand it darker. Going through BGR
+       // makes the last conversion map the grey levels into limited-range luma.
+       << (source.format == kStreamFormatGrey ? "videoconvert ! video/x-raw,format=BGR ! " : "")
+       << "videoconvert ! "
        // A key frame every second: rtph264pay repeats the parameter sets only
        // before key frames, so a receiver that joins late decodes within a second.
        << "openh264enc bitrate=2000 gop-size=" << source.fps << " ! "
