@@ -65,6 +65,9 @@ Item {
         const w = windows.splice(i, 1)[0];
         const l = labels.splice(i, 1)[0];
         w.release();
+        // Gone from name lookups at once; the item itself goes later.
+        w.objectName = "";
+        w.visible = false;
         w.destroy();
         __restack();
         componentRemoved(l);
@@ -187,12 +190,12 @@ Item {
                 updateRelative();
             }
 
-            objectName: "componentWindow:" + label
             color: Style.background
             border.width: 2
             border.color: windowColor
 
             Component.onCompleted: {
+                objectName = "componentWindow:" + label;
                 homeParent = view.parent;
                 view.parent = content;
                 view.anchors.fill = content;

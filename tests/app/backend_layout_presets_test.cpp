@@ -153,15 +153,25 @@ TEST(BackendLayoutPresetsTest, RenameMovesEveryEntryAndRefusesWhatItCannotDo) {
   EXPECT_FALSE(Conf()->contains("layout/Ünï c/2/size"));  // the entries moved with the keys they had
 }
 
-TEST(BackendLayoutPresetsTest, RenamingTheLoadedPresetKeepsItsName) {
+TEST(BackendLayoutPresetsTest, RenamingTheLoadedPresetCarriesTheLoadedName) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   backend.SaveLayoutPreset("a", {"Near"});
   backend.LoadLayoutPreset("a");
+  QSignalSpy loaded(&backend, &Backend::layoutPresetLoaded);
   EXPECT_TRUE(backend.RenameLayoutPreset("a", "c"));
-  EXPECT_EQ(backend.GetLoadedLayoutPreset(), "a");
-  // The next save without a name (the window's close) writes the old name again.
+  EXPECT_EQ(backend.GetLoadedLayoutPreset(), "c");
+  ASSERT_EQ(loaded.count(), 1);
+  EXPECT_EQ(loaded.first().at(0).toString(), "c");
+  EXPECT_EQ(Conf()->value("lastLayoutPreset").toString(), "c");
+  // The next save without a name (the window's close) writes the new name;
+  // the old one does not come back.
   backend.SaveLayoutPreset(QStringList{"Far"});
-  EXPECT_EQ(backend.GetAvailableLayoutPresetList(), (QStringList{"a", "c"}));
+  EXPECT_EQ(backend.GetAvailableLayoutPresetList(), (QStringList{"c"}));
+  // Renaming another preset leaves the loaded name alone.
+  backend.SaveLayoutPreset("b", {"Near"});
+  EXPECT_TRUE(backend.RenameLayoutPreset("b", "d"));
+  EXPECT_EQ(backend.GetLoadedLayoutPreset(), "c");
+  EXPECT_EQ(loaded.count(), 1);
 }
 
 TEST(BackendLayoutPresetsTest, AnEmptyNameSavesNothingAndKeepsEveryPreset) {

@@ -57,8 +57,10 @@ MainWindowHarness::~MainWindowHarness() {
 }
 
 QObject *MainWindowHarness::Find(const char *name) const {
-  QObject *found = window_ ? window_->findChild<QObject *>(QString::fromUtf8(name)) : nullptr;
-  if (!found && window_) found = window_->contentItem()->findChild<QObject *>(QString::fromUtf8(name));
+  // The window's own items first: the other windows it owns (its QObject
+  // children) carry title-bar buttons of the same names.
+  QObject *found = window_ ? window_->contentItem()->findChild<QObject *>(QString::fromUtf8(name)) : nullptr;
+  if (!found && window_) found = window_->findChild<QObject *>(QString::fromUtf8(name));
   EXPECT_NE(found, nullptr) << name;
   return found;
 }

@@ -39,8 +39,9 @@ class MainWindowHarness {
   ~MainWindowHarness();
   Backend &backend() { return *backend_; }
   QQuickWindow *window() const { return window_; }
-  // The child of the main window named `name` (its content and overlay
-  // included); fails the test when there is none.
+  // The child of the main window named `name`, among its own items first,
+  // then among its other children (popups, owned windows); fails the test
+  // when there is none.
   QObject *Find(const char *name) const;
   // Lines of the log file written since the window was loaded that tell of
   // QML ("qrc:/", "file:/" or "QML").

@@ -633,8 +633,9 @@ class Backend : public QObject {
   QVariantList GetLoadedLayoutPresetSizeList();
   // Removes a preset other than the loaded one.
   void RemoveLayoutPreset(QString name);
-  // False for an empty name, a missing `before` or an existing `after`;
-  // the loaded layout name is not changed.
+  // False for an empty name, a missing `before` or an existing `after`.
+  // Renaming the loaded preset makes `after` the loaded name (and
+  // "lastLayoutPreset") and emits layoutPresetLoaded(after).
   bool RenameLayoutPreset(QString before, QString after);
   QString GetLayoutPresetDefaultName() { return QString::fromUtf8(kDefaultLayoutName); }
 

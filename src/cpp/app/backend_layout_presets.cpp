@@ -97,14 +97,23 @@ bool Backend::RenameLayoutPreset(QString before, QString after) {
   if (!__CheckPresetName("RenameLayoutPreset", before) || !__CheckPresetName("RenameLayoutPreset", after)) {
     return false;
   }
+  bool loaded_renamed = false;
   {
     std::lock_guard<std::mutex> lock(settings_mutex_);
     const QStringList names = settings_groups::Children(*settings_, Root());
     if (!names.contains(before) || names.contains(after)) return false;
     // Every entry moves in order with every key it has.
     settings_groups::Move(*settings_, Root(), before, after);
+    // The loaded preset keeps being the loaded one under its new name, so
+    // the next save (the window's close) does not bring the old name back.
+    if (loaded_layout_preset_ == before) {
+      loaded_layout_preset_ = after;
+      settings_->setValue(QString::fromUtf8(kLastLayoutPresetKey), after);
+      loaded_renamed = true;
+    }
     settings_->sync();
   }
   emit availableLayoutPresetListChanged(GetAvailableLayoutPresetList());
+  if (loaded_renamed) emit layoutPresetLoaded(after);
   return true;
 }
