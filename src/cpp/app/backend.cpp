@@ -61,6 +61,7 @@ Backend::Backend(int &argc, char **argv, BackendEnvironment environment)
   __CreateDevices();
   ConnectFrameHandlers();
   __PointProfilersAtTables();
+  __CreateEventManagers();
   __ConnectControl();
 
   __ReadStartPresetNames();
@@ -310,6 +311,9 @@ void Backend::__PublishToQml() {
   context->setContextProperty(QStringLiteral("profiler1"), profilers_[0].get());
   context->setContextProperty(QStringLiteral("cam2"), cameras_[1].get());
   context->setContextProperty(QStringLiteral("profiler2"), profilers_[1].get());
+  context->setContextProperty(QStringLiteral("event1"), event_managers_[0].get());
+  context->setContextProperty(QStringLiteral("event2"), event_managers_[1].get());
+  context->setContextProperty(QStringLiteral("eventModel"), &event_model_);
 }
 
 void Backend::__StopBackgroundWork() {

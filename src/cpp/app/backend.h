@@ -54,6 +54,8 @@
 #include "config_preset.h"
 #include "control_settings.h"
 #include "database_page_limit.h"
+#include "event_manager.h"
+#include "event_model.h"
 #include "external_stream_manager.h"
 #include "grpc_server.h"
 #include "history_lists.h"
@@ -315,6 +317,14 @@ class Backend : public QObject {
   GrpcServer &GetServer() { return server_; }
   zandel_sdk::ExternalStreamManager &GetStreamPipes() { return pipes_; }
   DatabasePageLimit &GetDatabasePageLimit() { return *database_page_limit_; }
+  // The event managers (index 0 near, 1 far) and the event list.
+  zandel_sdk::EventManager &GetEventManager(int index) const { return *event_managers_.at(index); }
+  zandel_sdk::EventModel &GetEventModel() { return event_model_; }
+  // The storing handlers of the two managers' eventHandled: the time goes into
+  // the field's event table and onto the event list (also when the insert
+  // failed, since the event did occur). GUI thread; take the database lock.
+  void RecordNearFieldEvent(QDateTime time);
+  void RecordFarFieldEvent(QDateTime time);
   // Index 0 near, 1 far.
   std::shared_ptr<zandel_sdk::LucidCamera> GetCamera(int index) const { return cameras_.at(index); }
   std::shared_ptr<zandel_sdk::BeamImageProfiler> GetProfiler(int index) const { return profilers_.at(index); }
@@ -772,6 +782,13 @@ class Backend : public QObject {
   void __ConnectControl();
   void __PointProfilersAtTables();
   void __RegisterStreamPipes();
+  void __CreateEventManagers();
+  // Rebuilds the event list from the event tables over [start, end]
+  // (busy-work thread; takes the database lock).
+  void __LoadEventList(const QDateTime &start, const QDateTime &end);
+  void __RecordEvent(const QDateTime &time, const char *table, const char *failure);
+  // Ends the frame waits of the event saves (the cameras stopped streaming).
+  void __CancelEventFrameWaits();
   void __ReadStartPresetNames();
   void __ChooseSceneGraphBackend();
   void __RegisterTypes();
@@ -952,6 +969,11 @@ class Backend : public QObject {
   // options of the views they show.
   zandel_sdk::ExternalStreamManager pipes_;
   StreamViewOptions stream_views_;
+
+  // The event managers (QML "event1", "event2") at fixed addresses, and the
+  // event list ("eventModel"). GUI thread.
+  std::array<std::unique_ptr<zandel_sdk::EventManager>, 2> event_managers_;
+  zandel_sdk::EventModel event_model_;
 
   std::atomic<bool> server_auto_run_{false};
   std::atomic<bool> external_stream_near_auto_run_{false};

@@ -107,6 +107,7 @@ void Backend::__SwitchAppToBeamProfilerTask(bool start_streaming) {
   emit busyWorkRunningChanged();
   emit startBusyWork(QStringLiteral("Construct model..."));
   __ApplyModelTimeRange(model_time_range_index_);
+  event_model_.Clear();
 
   emit startBusyWork(QStringLiteral("Load settings..."));
   LoadConfigSettings(GetLoadedSettingsName());

@@ -397,6 +397,9 @@ void Backend::StopCameraStreaming() {
   for (const auto &camera : cameras_) {
     if (camera->isRunning() && QThread::currentThread() != camera.get()) camera->wait();
   }
+  // No more frames come: an event save waiting for its frames after writes
+  // what it has.
+  __CancelEventFrameWaits();
   if (stopped) {
     // Only an open period is closed: a stop with nothing streaming leaves the
     // last period's end and counts alone, while a period left open by a

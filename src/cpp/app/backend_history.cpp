@@ -155,6 +155,16 @@ void Backend::__StartCountJob() {
       count);
 }
 
+void Backend::__LoadEventList(const QDateTime &start, const QDateTime &end) {
+  const qint64 s = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+  const qint64 e = end.isValid() ? end.toMSecsSinceEpoch() : -1;
+  DatabaseQueryGuard guard;
+  event_model_.Initialize(guard.query(),
+                          {QString::fromUtf8(BeamDataContainer::kNearEventTable),
+                           QString::fromUtf8(BeamDataContainer::kFarEventTable)},
+                          s, e);
+}
+
 void Backend::ViewHistory() {
   if (!is_history_view_mode_) {
     qCritical() << "ViewHistory only available in history view mode";
@@ -192,6 +202,7 @@ void Backend::ViewHistory() {
     } else {
       loaded = HistoryStorage::LoadHistoryView(near_model, far_model, start, end);
     }
+    __LoadEventList(start, end);
     emit endBusyWork(loaded, QStringLiteral("Done"));
   });
 }

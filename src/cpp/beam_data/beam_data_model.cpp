@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,9 +107,30 @@ BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaI
   recent_ = image;
   {
     std::lock_guard<std::mutex> frames(frame_lock_);
+    // Windows still collecting take this frame as one of their frames after.
+    for (FrameWindow &window : frame_windows_) {
+      if (window.after >= kFramesAround) continue;
+      window.frames.push_back(frame_copy);
+      ++window.after;
+    }
     recent_frames_.push_back(std::move(frame_copy));
     while (static_cast<int>(recent_frames_.size()) > max_frame_count_) recent_frames_.pop_front();
     ++new_frame_count_;
+    if (!outcome.fired.empty() && frame_window_users_ > 0) {
+      FrameWindow window;
+      window.image = image.get();
+      const int count = std::min<int>(static_cast<int>(recent_frames_.size()), kFramesAround + 1);
+      window.frames.assign(recent_frames_.end() - count, recent_frames_.end());
+      window.event_index = count - 1;
+      // A full set gives up its oldest window that no save waits for.
+      if (static_cast<int>(frame_windows_.size()) >= kMaxFrameWindows) {
+        const auto unclaimed = std::find_if(frame_windows_.begin(), frame_windows_.end(),
+                                            [](const FrameWindow &w) { return !w.claimed; });
+        if (unclaimed != frame_windows_.end()) frame_windows_.erase(unclaimed);
+      }
+      if (static_cast<int>(frame_windows_.size()) < kMaxFrameWindows)
+        frame_windows_.push_back(std::move(window));
+    }
   }
   frame_arrived_.notify_all();
   EndUpdate();
@@ -276,6 +298,44 @@ void BeamDataModel::CancelFrameWaits() {
     ++frame_wait_generation_;
   }
   frame_arrived_.notify_all();
+}
+
+void BeamDataModel::SetFrameWindowCollection(bool on) {
+  std::lock_guard<std::mutex> frames(frame_lock_);
+  frame_window_users_ = std::max(0, frame_window_users_ + (on ? 1 : -1));
+  if (frame_window_users_ == 0) frame_windows_.clear();
+}
+
+std::vector<cv::Mat> BeamDataModel::TakeFrameWindow(const MetaImage *image, int timeout_ms,
+                                                    const std::atomic<bool> *cancel, bool *found,
+                                                    bool *complete, int *event_index) {
+  std::unique_lock<std::mutex> frames(frame_lock_);
+  const auto find = [&] {
+    return std::find_if(frame_windows_.begin(), frame_windows_.end(),
+                        [&](const FrameWindow &window) { return window.image == image; });
+  };
+  if (found) *found = false;
+  if (complete) *complete = false;
+  if (event_index) *event_index = 0;
+  if (!image || find() == frame_windows_.end()) return {};
+  find()->claimed = true;
+  const uint64_t generation = frame_wait_generation_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+  // A window pushed out by newer ones while waiting ends the wait as well.
+  frame_arrived_.wait_until(frames, deadline, [&] {
+    const auto it = find();
+    return it == frame_windows_.end() || it->after >= kFramesAround || (cancel && cancel->load()) ||
+           frame_wait_generation_ != generation;
+  });
+  const auto it = find();
+  if (it == frame_windows_.end()) return {};
+  if (found) *found = true;
+  if (complete) *complete = it->after >= kFramesAround;
+  if (event_index) *event_index = it->event_index;
+  std::vector<cv::Mat> window = std::move(it->frames);
+  // The windows before this one belong to occurrences that were not saved.
+  frame_windows_.erase(frame_windows_.begin(), it + 1);
+  return window;
 }
 
 int BeamDataModel::RegisterReader() {

@@ -273,9 +273,32 @@ class BeamDataModel : public QObject {
   // the acquisition thread; takes `frame_copy_lock_`, then `frame_lock_`.
   std::vector<cv::Mat> CopyRecentFrames(int n, int timeout_ms = kDefaultFrameWaitMs,
                                         const std::atomic<bool> *cancel = nullptr, bool *complete = nullptr);
-  // Wakes every waiting CopyRecentFrames so it looks at its cancel flag
-  // (an event manager's stop or destruction).
+  // Wakes every waiting CopyRecentFrames and WaitFrameWindow so it looks at
+  // its cancel flag (a camera stop, an event manager's destruction).
   void CancelFrameWaits();
+
+  // Frame windows of fired profiles. While at least one user has switched
+  // collection on, every accepted profile on which a condition fires gets a
+  // window, collected where frames enter the ring: up to kFramesAround ring
+  // frames before the profile's own, its own, and up to kFramesAround after
+  // it (oldest first; a frame that is empty stays empty in its place). The
+  // frames are shared with the ring, whose entries never change once pushed.
+  // At most kMaxFrameWindows windows are held: a new one takes the place of
+  // the oldest no save waits for; taking a window drops the older ones (their
+  // occurrences were not saved). Any thread.
+  static constexpr int kFramesAround = 5;
+  static constexpr int kMaxFrameWindows = 3;
+  void SetFrameWindowCollection(bool on);
+  // Waits (bounded by `timeout_ms`, ended early by `*cancel` or
+  // CancelFrameWaits) until the window of `image` has its frames after the
+  // event, then removes it and returns its frames. `found` tells whether the
+  // model held a window of that profile (false: nothing is returned, at once);
+  // `complete` whether all frames after it arrived; `event_index` the position
+  // of the profile's own frame. Any thread but the acquisition thread; takes
+  // `frame_lock_`.
+  std::vector<cv::Mat> TakeFrameWindow(const MetaImage *image, int timeout_ms = kDefaultFrameWaitMs,
+                                       const std::atomic<bool> *cancel = nullptr, bool *found = nullptr,
+                                       bool *complete = nullptr, int *event_index = nullptr);
 
   // Reader gate.
   int RegisterReader();
@@ -497,6 +520,15 @@ class BeamDataModel : public QObject {
   std::condition_variable frame_arrived_;
   std::mutex frame_copy_lock_;
   std::atomic<uint64_t> frame_wait_generation_{0};
+  struct FrameWindow {
+    const MetaImage *image = nullptr;
+    std::vector<cv::Mat> frames;
+    int event_index = 0;
+    int after = 0;
+    bool claimed = false;  // a save waits for it: never given up for a newer one
+  };
+  std::deque<FrameWindow> frame_windows_;  // guarded by frame_lock_
+  int frame_window_users_ = 0;             // guarded by frame_lock_
 
   mutable std::mutex reader_lock_;
   std::condition_variable reader_released_;
