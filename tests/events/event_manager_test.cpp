@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <functional>
 #include <string>
@@ -211,6 +212,20 @@ TEST(EventManagerListening, StartStopSequence) {
   EXPECT_EQ(changes.count(), 3);
   EXPECT_TRUE(manager.StartListening());
   EXPECT_EQ(changes.count(), 4);
+}
+
+// An occurrence still queued when listening stops starts no save.
+TEST(EventManagerListening, OccurrenceQueuedBeforeAStopIsNotHandled) {
+  BeamDataModel model;
+  EventManager manager;
+  manager.SetDataModel(&model);
+  manager.AddEvent(kCentroid, kPrev, 5, kRecord);
+  ASSERT_TRUE(manager.StartListening());
+  model.Append(events_test::Profile(10, 0, 1));
+  model.Append(events_test::Profile(20, 50, 2));  // fires; its reaction is queued
+  manager.StopListening();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(manager.IsSaving());
 }
 
 TEST(EventManagerRoot, NormalisedAndToldOnlyOnAChange) {

@@ -122,12 +122,8 @@ BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaI
       const int count = std::min<int>(static_cast<int>(recent_frames_.size()), kFramesAround + 1);
       window.frames.assign(recent_frames_.end() - count, recent_frames_.end());
       window.event_index = count - 1;
-      // A full set gives up its oldest window that no save waits for.
-      if (static_cast<int>(frame_windows_.size()) >= kMaxFrameWindows) {
-        const auto unclaimed = std::find_if(frame_windows_.begin(), frame_windows_.end(),
-                                            [](const FrameWindow &w) { return !w.claimed; });
-        if (unclaimed != frame_windows_.end()) frame_windows_.erase(unclaimed);
-      }
+      // The oldest windows are the ones the next save takes: a full set
+      // keeps them.
       if (static_cast<int>(frame_windows_.size()) < kMaxFrameWindows)
         frame_windows_.push_back(std::move(window));
     }
@@ -304,6 +300,14 @@ void BeamDataModel::SetFrameWindowCollection(bool on) {
   std::lock_guard<std::mutex> frames(frame_lock_);
   frame_window_users_ = std::max(0, frame_window_users_ + (on ? 1 : -1));
   if (frame_window_users_ == 0) frame_windows_.clear();
+}
+
+void BeamDataModel::ReleaseFrameWindow(const MetaImage *image) {
+  std::lock_guard<std::mutex> frames(frame_lock_);
+  const auto it = std::find_if(frame_windows_.begin(), frame_windows_.end(), [&](const FrameWindow &window) {
+    return window.image == image && !window.claimed;
+  });
+  if (it != frame_windows_.end()) frame_windows_.erase(it);
 }
 
 std::vector<cv::Mat> BeamDataModel::TakeFrameWindow(const MetaImage *image, int timeout_ms,

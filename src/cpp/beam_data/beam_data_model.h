@@ -283,12 +283,15 @@ class BeamDataModel : public QObject {
   // frames before the profile's own, its own, and up to kFramesAround after
   // it (oldest first; a frame that is empty stays empty in its place). The
   // frames are shared with the ring, whose entries never change once pushed.
-  // At most kMaxFrameWindows windows are held: a new one takes the place of
-  // the oldest no save waits for; taking a window drops the older ones (their
-  // occurrences were not saved). Any thread.
+  // At most kMaxFrameWindows windows are held, the oldest ones: each is held
+  // until its occurrence is saved (taken) or not (released), and while the set
+  // is full a fired profile gets none (its save falls back to the ring).
+  // Taking a window drops the older ones. Any thread.
   static constexpr int kFramesAround = 5;
-  static constexpr int kMaxFrameWindows = 3;
+  static constexpr int kMaxFrameWindows = 4;
   void SetFrameWindowCollection(bool on);
+  // Gives up the window of `image` (its occurrence is not saved). Any thread.
+  void ReleaseFrameWindow(const MetaImage *image);
   // Waits (bounded by `timeout_ms`, ended early by `*cancel` or
   // CancelFrameWaits) until the window of `image` has its frames after the
   // event, then removes it and returns its frames. `found` tells whether the

@@ -129,8 +129,10 @@ void EventManager::ClearEvent() {
 }
 
 void EventManager::OnEventOccured(std::shared_ptr<MetaImage> image, EventCondition condition) {
-  if (!image) return;
+  // An occurrence already queued when listening stopped is not handled.
+  if (!image || !listening_) return;
   const QDateTime time = QDateTime::fromMSecsSinceEpoch(image->time);
+  bool started = false;
   for (const EventEntry &rule : rules_.Entries()) {
     if (!SameCondition(rule.Condition(), condition)) continue;
     if (rule.handle_type != EVENTHANDLETYPE_RECORD || !model_) continue;
@@ -141,12 +143,18 @@ void EventManager::OnEventOccured(std::shared_ptr<MetaImage> image, EventConditi
     if (save_thread_.joinable()) save_thread_.join();
     try {
       save_thread_ = std::thread(&EventManager::SaveEventImages, this, image, time);
+      started = true;
+      saving_image_ = image.get();
     } catch (const std::system_error &) {
       qCritical().noquote() << kSaveFailure;
       saving_ = false;
-      return;
+      break;
     }
   }
+  // The model holds the frames around each fired profile until told: an
+  // occurrence that is not saved gives its window up (another condition of
+  // the profile being saved keeps it).
+  if (!started && model_ && image.get() != saving_image_) model_->ReleaseFrameWindow(image.get());
 }
 
 std::vector<cv::Mat> EventManager::__CollectFrames(const MetaImage *image, bool *complete) {

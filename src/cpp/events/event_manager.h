@@ -103,6 +103,8 @@ class EventManager : public QObject {
   std::atomic<bool> cancel_wait_{false};
   std::atomic<bool> destroying_{false};
   std::thread save_thread_;
+  // The profile of the last save started (GUI thread; compared, never read).
+  const MetaImage *saving_image_ = nullptr;
 };
 
 }  // namespace zandel_sdk
