@@ -118,6 +118,7 @@ void BM_GuiStartsSave(benchmark::State &state) {
                                              BeamDataModel::EVENTCOMPARISONTARGET_PREV_DATA, 1};
   manager.AddEvent(condition.data_index, condition.comp_index, condition.value,
                    EventManager::EVENTHANDLETYPE_RECORD);
+  manager.StartListening();
   int64_t time = 1800000000000;
   for (auto _ : state) {
     auto image = Profile(time++, 0, cv::Mat());
@@ -125,6 +126,7 @@ void BM_GuiStartsSave(benchmark::State &state) {
     manager.OnEventOccured(image, condition);
     const auto spent = std::chrono::steady_clock::now() - begin;
     state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    if (!manager.IsSaving()) state.SkipWithError("no save started");
     manager.CancelFrameWait();
     manager.WaitForSave();
   }
