@@ -61,7 +61,8 @@ Pane {
         }
 
         Section {
-            Layout.preferredWidth: root.availableWidth * 0.4
+            Layout.fillWidth: false
+            Layout.preferredWidth: (root.availableWidth - parent.columnSpacing) * 0.4
             Layout.fillHeight: true
             Layout.minimumHeight: 220
             Label {
@@ -100,6 +101,7 @@ Pane {
 
         Section {
             Layout.fillWidth: true
+            Layout.preferredWidth: (root.availableWidth - parent.columnSpacing) * 0.6
             Layout.fillHeight: true
             ColumnLayout {
                 anchors.fill: parent

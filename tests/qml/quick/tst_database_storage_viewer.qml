@@ -104,6 +104,20 @@ Item {
             secondCamera.isStreaming = false;
         }
 
+        // The gauge takes 40% of the width, the capacity pane the rest,
+        // both inside the page.
+        function test_twoColumns() {
+            const viewer = open(1073741824);
+            const gauge = findChild(viewer, "storageGauge");
+            const slider = findChild(viewer, "capacitySlider");
+            const g = gauge.mapToItem(viewer, 0, 0);
+            const s = slider.mapToItem(viewer, 0, 0);
+            verify(g.x + gauge.width < viewer.width * 0.4, "gauge " + g.x + " " + gauge.width);
+            verify(s.x > viewer.width * 0.4, "slider at " + s.x);
+            verify(s.x + slider.width <= viewer.width, "slider ends at " + (s.x + slider.width));
+            verify(slider.width > viewer.width * 0.4, "slider width " + slider.width);
+        }
+
         function test_openProfilesLog() {
             const viewer = open(1073741824);
             let clicked = 0;
