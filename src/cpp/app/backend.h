@@ -841,6 +841,8 @@ class Backend : public QObject {
   void __WriteLayoutPreset(const QString &name, LayoutPresetLists lists);
 
   // Cameras.
+  // Reached by the remote key "camera.connected" false too.
+  friend class BackendRemoteAccess;
   void DisconnectAllCameras();
   bool ConnectFieldCameras();
   bool ConnectLastConnectedCameras();

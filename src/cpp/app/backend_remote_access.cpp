@@ -49,3 +49,26 @@ double BackendRemoteAccess::FarPixelScale() const { return backend_.GetFarPixelS
 double BackendRemoteAccess::MicroMeterToMicroRadianDivideFactor() const {
   return backend_.GetMicroMeterToMicroRadianDivideFactor();
 }
+
+bool BackendRemoteAccess::UserTrigger() const { return backend_.GetUserTrigger(); }
+void BackendRemoteAccess::SetUserTrigger(bool on) { backend_.SetUserTrigger(on); }
+double BackendRemoteAccess::CameraHz() const { return backend_.GetCameraHz(); }
+void BackendRemoteAccess::SetCameraHz(double hz) { backend_.SetCameraHz(hz); }
+double BackendRemoteAccess::CameraHzMax() const { return backend_.GetCameraHzMax(); }
+int BackendRemoteAccess::TriggerActivation() const { return backend_.GetTriggerActivation(); }
+void BackendRemoteAccess::SetTriggerActivation(int activation) { backend_.SetTriggerActivation(activation); }
+bool BackendRemoteAccess::CameraPtpEnabled() const { return backend_.GetCameraPtpEnabled(); }
+void BackendRemoteAccess::SetCameraPtpEnabled(bool on) { backend_.SetCameraPtpEnabled(on); }
+void BackendRemoteAccess::ReconnectAllCameras() { backend_.ReconnectAllCameras(); }
+void BackendRemoteAccess::DisconnectAllCameras() { backend_.DisconnectAllCameras(); }
+int BackendRemoteAccess::StartExposureOptimized() { return backend_.StartExposureOptimized(); }
+int BackendRemoteAccess::StartGainOptimized() { return backend_.StartGainOptimized(); }
+void BackendRemoteAccess::StopBrightnessOptimized() { backend_.StopBrightnessOptimized(); }
+int BackendRemoteAccess::MountManualSpeed() const { return backend_.GetMountManualSpeed(); }
+void BackendRemoteAccess::SetMountManualSpeed(int speed) { backend_.SetMountManualSpeed(speed); }
+bool BackendRemoteAccess::ConnectMount() { return backend_.ConnectMount(QString()); }
+void BackendRemoteAccess::DisconnectMount() { backend_.DisconnectMount(); }
+void BackendRemoteAccess::SetMountZeroPoint() { backend_.SetMountZeroPoint(); }
+void BackendRemoteAccess::StopMountZeroPointing() { backend_.StopMountZeroPointing(); }
+int BackendRemoteAccess::ProfilingAverageCount() const { return backend_.GetProfilingAverageCount(); }
+void BackendRemoteAccess::SetProfilingAverageCount(int count) { backend_.SetProfilingAverageCount(count); }

@@ -32,6 +32,28 @@ class BackendRemoteAccess : public RemoteBackend {
   double NearPixelScale() const override;
   double FarPixelScale() const override;
   double MicroMeterToMicroRadianDivideFactor() const override;
+  bool UserTrigger() const override;
+  void SetUserTrigger(bool on) override;
+  double CameraHz() const override;
+  void SetCameraHz(double hz) override;
+  double CameraHzMax() const override;
+  int TriggerActivation() const override;
+  void SetTriggerActivation(int activation) override;
+  bool CameraPtpEnabled() const override;
+  void SetCameraPtpEnabled(bool on) override;
+  void ReconnectAllCameras() override;
+  void DisconnectAllCameras() override;
+  int StartExposureOptimized() override;
+  int StartGainOptimized() override;
+  void StopBrightnessOptimized() override;
+  int MountManualSpeed() const override;
+  void SetMountManualSpeed(int speed) override;
+  bool ConnectMount() override;
+  void DisconnectMount() override;
+  void SetMountZeroPoint() override;
+  void StopMountZeroPointing() override;
+  int ProfilingAverageCount() const override;
+  void SetProfilingAverageCount(int count) override;
 
  private:
   Backend &backend_;

@@ -21,7 +21,8 @@ struct KeyBounds {
 
 // How a float key's value is compared with its bounds: narrowed to single
 // precision, or the value widened to double against double bounds.
-enum class BoundsPrecision { kSingle, kDouble };
+// Two keys mix them: the lower bound in one, the upper in the other.
+enum class BoundsPrecision { kSingle, kDouble, kSingleMinDoubleMax, kDoubleMinSingleMax };
 // How the range message prints the bounds: in the key's type, or (the target
 // keys) as integers beside a six-decimal value.
 enum class BoundsText { kAsType, kIntegers };
@@ -40,10 +41,13 @@ struct SetOutcome {
 struct KeyRow {
   std::string key;
   ValueType type = ValueType::kBool;
-  // The current value; empty when the key has no Get.
-  std::function<KeyValue()> get;
+  // The current value (none: the Get answers the bounds alone); empty when
+  // the key has no Get.
+  std::function<std::optional<KeyValue>()> get;
   // Numeric keys: the bounds, for the Get's min and max and the range check.
   std::function<KeyBounds()> bounds;
+  // The range check's bounds where they differ from the Get's.
+  std::function<KeyBounds()> set_bounds;
   BoundsPrecision precision = BoundsPrecision::kSingle;
   BoundsText bounds_text = BoundsText::kAsType;
   // The step text a Get answers in `unit`; none: the field stays absent.
@@ -52,6 +56,9 @@ struct KeyRow {
   bool quiet_values = false;
   // The Set's checks in the order they run; the first failing one answers.
   std::vector<SetCheck> checks;
+  // The checks of a stop (the bool value false) where they are fewer: a
+  // stop must reach what runs whatever else changed since it started.
+  std::optional<std::vector<SetCheck>> stop_checks;
   // For SetCheck::kPrerequisite: true when the setting the key depends on is
   // in the required state, and the text after "to change " + key.
   std::function<bool()> prerequisite;

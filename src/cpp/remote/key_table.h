@@ -47,7 +47,8 @@ struct GetReading {
   grpc::Status status;
   std::string missing_view;
   ValueType type = ValueType::kBool;
-  KeyValue value;
+  // None: the key holds no value its type can carry; the bounds go alone.
+  std::optional<KeyValue> value;
   std::optional<KeyBounds> bounds;
   std::optional<std::string> step;
   bool quiet_values = false;

@@ -6,10 +6,13 @@
 #include "beam_data_model.h"
 #include "beam_image_profiler.h"
 #include "beam_profile_records.h"
+#include "camera_keys.h"
 #include "clock.h"
 #include "lucid_camera.h"
 #include "make_value.h"
 #include "mount_controller.h"
+#include "mount_keys.h"
+#include "noise_keys.h"
 #include "remote_backend.h"
 
 namespace {
@@ -70,6 +73,13 @@ void OrvantaImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::Lucid
   far_profiler_ = std::move(far_profiler);
   mount_ = std::move(mount);
   state_.Set(backend_, near_camera_.get(), far_camera_.get(), mount_.get());
+  // The groups' rows, once every device they reach is there.
+  if (backend_ && near_camera_ && far_camera_)
+    remote::AddCameraKeys(keys_, *backend_, near_camera_, far_camera_);
+  if (backend_ && mount_) remote::AddMountKeys(keys_, *backend_, mount_);
+  if (backend_ && near_profiler_ && far_profiler_) {
+    remote::AddNoiseKeys(keys_, *backend_, near_profiler_, far_profiler_);
+  }
   // The figures are read from the models; the signal's result is not used.
   if (near_profiler_) {
     connect(near_profiler_.get(), &zandel_sdk::BeamImageProfiler::newProfilingCompleted, this,
@@ -159,7 +169,8 @@ grpc::Status OrvantaImpl::Get(grpc::ServerContext *context, const zandel::v4::Ge
   if (!reading->status.ok()) return reading->status;
 
   response->set_key(key);
-  response->set_allocated_value(remote::MakeKeyValue(reading->value, reading->quiet_values));
+  if (reading->value)
+    response->set_allocated_value(remote::MakeKeyValue(*reading->value, reading->quiet_values));
   if (reading->bounds) {
     response->set_allocated_min(
         remote::MakeBoundValue(reading->bounds->min, reading->type, reading->quiet_values));

@@ -55,4 +55,33 @@ class RemoteBackend {
   virtual double NearPixelScale() const = 0;
   virtual double FarPixelScale() const = 0;
   virtual double MicroMeterToMicroRadianDivideFactor() const = 0;
+
+  // What the camera, mount and noise keys read and call: the application's
+  // properties and slots of the same names. GUI thread. The defaults stand
+  // for an application without them (tests of other parts).
+  virtual bool UserTrigger() const { return false; }
+  virtual void SetUserTrigger(bool) {}
+  virtual double CameraHz() const { return 0.0; }
+  virtual void SetCameraHz(double) {}
+  virtual double CameraHzMax() const { return 0.0; }
+  virtual int TriggerActivation() const { return 0; }
+  virtual void SetTriggerActivation(int) {}
+  virtual bool CameraPtpEnabled() const { return false; }
+  virtual void SetCameraPtpEnabled(bool) {}
+  virtual void ReconnectAllCameras() {}
+  virtual void DisconnectAllCameras() {}
+  // The codes of the application's starts: 0 started, 1 camera not
+  // connected, 2 not streaming, 3 other busy work, 4 no beam.
+  virtual int StartExposureOptimized() { return -1; }
+  virtual int StartGainOptimized() { return -1; }
+  virtual void StopBrightnessOptimized() {}
+  virtual int MountManualSpeed() const { return 0; }
+  virtual void SetMountManualSpeed(int) {}
+  // An empty port: the last connected one, else every available one.
+  virtual bool ConnectMount() { return false; }
+  virtual void DisconnectMount() {}
+  virtual void SetMountZeroPoint() {}
+  virtual void StopMountZeroPointing() {}
+  virtual int ProfilingAverageCount() const { return 1; }
+  virtual void SetProfilingAverageCount(int) {}
 };

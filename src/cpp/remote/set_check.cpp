@@ -27,11 +27,14 @@ bool InsideInt(int32_t value, const KeyBounds &bounds) {
 // false both ways, so a test "below min or above max" would let NaN through.
 bool InsideFloat(float value, const KeyBounds &bounds, BoundsPrecision precision) {
   if (!std::isfinite(value)) return false;
-  if (precision == BoundsPrecision::kSingle) {
-    return value >= static_cast<float>(bounds.min) && value <= static_cast<float>(bounds.max);
-  }
   const double widened = static_cast<double>(value);
-  return widened >= bounds.min && widened <= bounds.max;
+  const bool single_min =
+      precision == BoundsPrecision::kSingle || precision == BoundsPrecision::kSingleMinDoubleMax;
+  const bool single_max =
+      precision == BoundsPrecision::kSingle || precision == BoundsPrecision::kDoubleMinSingleMax;
+  const bool above_min = single_min ? value >= static_cast<float>(bounds.min) : widened >= bounds.min;
+  const bool below_max = single_max ? value <= static_cast<float>(bounds.max) : widened <= bounds.max;
+  return above_min && below_max;
 }
 
 std::string BoundText(double bound, const KeyRow &row) {
@@ -42,8 +45,8 @@ std::string BoundText(double bound, const KeyRow &row) {
 }
 
 grpc::Status CheckRange(const std::string &key, const KeyValue &value, const KeyRow &row) {
-  if (!row.bounds) return grpc::Status::OK;
-  const KeyBounds bounds = row.bounds();
+  if (!row.bounds && !row.set_bounds) return grpc::Status::OK;
+  const KeyBounds bounds = row.set_bounds ? row.set_bounds() : row.bounds();
   bool inside = true;
   std::string yours;
   if (const int32_t *i = std::get_if<int32_t>(&value)) {
@@ -119,7 +122,9 @@ grpc::Status EvaluateCheck(SetCheck check, const std::string &key, const zandel:
 
 grpc::Status EvaluateChecks(const std::string &key, const zandel::v4::Value &value, const KeyRow &row,
                             const RemoteState &state) {
-  for (SetCheck check : row.checks) {
+  const bool stop = value.kind_case() == zandel::v4::Value::kBoolValue && !value.bool_value();
+  const std::vector<SetCheck> &checks = stop && row.stop_checks ? *row.stop_checks : row.checks;
+  for (SetCheck check : checks) {
     grpc::Status status = EvaluateCheck(check, key, value, row, state);
     if (!status.ok()) return status;
   }
