@@ -1,10 +1,15 @@
 // The mirror mount's connection through Backend against mount emulators on
 // pseudo-terminals: an explicit port, the remembered port, the scan, and the
 // port chooser's rows. The port list holds only the emulators' terminals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "app_test_support.h"
 #include "backend.h"
@@ -47,7 +52,62 @@ TEST(MountPortNamesTest, LongestDigitRun) {
       {"COM12", 12}, {"A1B22C33", 22}, {"COM", 0},           {"", 0},    {"/dev/pts/3", 3},
       {"COM7", 7},   {"ttyUSB10", 10}, {"a12b345c678", 345}, {"007", 7}, {"x99999999999999y", 0},
   };
-  for (const auto &c : cases) EXPECT_EQ(ParseLongestDigitRun(c.first), c.second) << c.first;
+  for (const auto &c : cases) {
+    bool fits = false;
+    EXPECT_EQ(ParseLongestDigitRun(c.first, &fits), c.second) << c.first;
+    EXPECT_EQ(fits, std::string(c.first) != "x99999999999999y") << c.first;
+  }
+}
+
+// A port name whose number does not fit an int connects but is not
+// remembered: it would read back as port 0.
+TEST(BackendMountTest, APortNumberTooLongForAnIntIsNotRemembered) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString link = dir.path() + "/ttyUSB99999999999999";
+  ASSERT_TRUE(QFile::link(Path(*backend.GetMountEmulator()), link));
+  SerialPortList::SetReplacement(std::vector<std::string>{link.toStdString()});
+  for (const QString &port : {link, QString()}) {
+    ASSERT_TRUE(backend.ConnectMount(port)) << port.toStdString();
+    EXPECT_EQ(backend.GetMount()->GetPortName(), link);
+    EXPECT_FALSE(Conf().contains("lastConnectedCom"));
+  }
+}
+
+// The search skips a port that another program holds (flock) or announced
+// (a lock file naming a live process): no byte reaches it, the free port
+// after it is found.
+TEST(BackendMountTest, TheSearchSkipsHeldPortsAndFindsTheFreeOne) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  QTemporaryDir lock_dir;
+  ASSERT_TRUE(lock_dir.isValid());
+  SerialPortList::SetLockDirs({lock_dir.path().toStdString()});
+  auto flocked = StartEmulator({921600});
+  auto announced = StartEmulator({921600});
+  bench::MountEmulator &free_port = *backend.GetMountEmulator();
+  const int fd = ::open(flocked->TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  {
+    const std::string name = announced->TerminalPath().substr(announced->TerminalPath().rfind('/') + 1);
+    QFile lock(lock_dir.path() + "/LCK.." + QString::fromStdString(name));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(static_cast<qlonglong>(::getpid())).rightJustified(10) + "\n");
+  }
+  SerialPortList::SetReplacement(
+      std::vector<std::string>{flocked->TerminalPath(), announced->TerminalPath(), free_port.TerminalPath()});
+  ASSERT_TRUE(backend.ConnectMount());
+  EXPECT_EQ(backend.GetMount()->GetPortName(), Path(free_port));
+  EXPECT_EQ(flocked->TotalCommands(), 0u);
+  EXPECT_EQ(announced->TotalCommands(), 0u);
+  // While connected the application holds its port's flock.
+  const int other = ::open(free_port.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  backend.DisconnectMount();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  ::close(fd);
+  SerialPortList::SetLockDirs({});
 }
 
 TEST(BackendMountTest, ExplicitPortConnectsRemembersAndInitialises) {

@@ -27,10 +27,18 @@ QString Backend::__PortNameForNumber(int number) const {
 
 bool Backend::ConnectMount(QString com_port) {
   mount_->Disconnect();
+  // A port whose number does not fit an int is connected but not remembered.
+  bool remember = true;
+  const auto remember_port = [&](const QString &port) {
+    bool fits = false;
+    const int number = ParseLongestDigitRun(port, &fits);
+    remember = fits;
+    if (fits) last_connected_mount_com_ = number;
+  };
   if (!com_port.isEmpty()) {
     if (mount_->Connect(com_port.toStdString())) {
       qInfo().noquote() << "Connect mirror mount, serial port=" + com_port;
-      last_connected_mount_com_ = ParseLongestDigitRun(com_port);
+      remember_port(com_port);
     }
   } else {
     if (last_connected_mount_com_ < 0) {
@@ -54,7 +62,7 @@ bool Backend::ConnectMount(QString com_port) {
       for (const QString &port : MountController::GetAvailableComPortNames()) {
         if (!mount_->Connect(port.toStdString())) continue;
         qInfo().noquote() << "Connect mirror mount, serial port=" + port;
-        last_connected_mount_com_ = ParseLongestDigitRun(port);
+        remember_port(port);
         break;
       }
     }
@@ -67,7 +75,7 @@ bool Backend::ConnectMount(QString com_port) {
   }
   qDebug().noquote() << "Backend::ConnectMount now last_connected_mount_com_=" +
                             QString::number(last_connected_mount_com_.load());
-  {
+  if (remember) {
     std::lock_guard<std::mutex> lock(settings_mutex_);
     settings_->setValue(QString::fromUtf8(kLastConnectedComKey), last_connected_mount_com_.load());
     settings_->sync();

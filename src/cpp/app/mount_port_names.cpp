@@ -1,6 +1,7 @@
 #include "mount_port_names.h"
 
-int ParseLongestDigitRun(const QString &text) {
+int ParseLongestDigitRun(const QString &text, bool *fits) {
+  if (fits) *fits = true;
   int best_start = -1;
   int best_length = 0;
   int i = 0;
@@ -20,5 +21,6 @@ int ParseLongestDigitRun(const QString &text) {
   if (best_start < 0) return 0;
   bool ok = false;
   const int value = text.mid(best_start, best_length).toInt(&ok);
+  if (!ok && fits) *fits = false;
   return ok ? value : 0;
 }

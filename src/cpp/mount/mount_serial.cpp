@@ -1,8 +1,11 @@
 #include "mount_serial.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QDebug>
 #include <QString>
@@ -12,6 +15,8 @@
 
 #include "mount_axis_plan.h"
 #include "mount_reply_parser.h"
+#include "serial_port_list.h"
+#include "uucp_lock_file.h"
 
 namespace {
 
@@ -270,10 +275,52 @@ bool MountSerial::Open(const std::string &port_name, unsigned baud) {
   Close();
   io_ = std::make_unique<asio::io_context>();
   port_ = std::make_unique<asio::serial_port>(*io_);
+  // A port that another program announced (UUCP lock file of a live
+  // process) or holds (flock) is left alone: nothing is written to it and its
+  // terminal settings stay as they are.
+  if (uucp_lock::HeldByLiveProcess(port_name, SerialPortList::LockDirs())) {
+    qWarning() << "MountSerial::Open:" << Q(port_name) << "is locked by another program (lock file)";
+    Close();
+    return false;
+  }
+  const int fd = ::open(port_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    qWarning() << "MountSerial::Open error: cannot open" << Q(port_name) << ":" << Q(std::strerror(errno));
+    Close();
+    return false;
+  }
+  // Held while open and released by the close, so other programs that
+  // honour flock leave our port alone too.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    qWarning() << "MountSerial::Open:" << Q(port_name) << "is in use by another program (flock)";
+    ::close(fd);
+    Close();
+    return false;
+  }
+  // Raw 8-bit input and output; a file that has no terminal settings is no port.
+  termios ios{};
+  if (::tcgetattr(fd, &ios) != 0) {
+    qWarning() << "MountSerial::Open error:" << Q(port_name)
+               << "is not a terminal:" << Q(std::strerror(errno));
+    ::close(fd);
+    Close();
+    return false;
+  }
+  ::cfmakeraw(&ios);
+  ios.c_iflag |= IGNPAR;
+  ios.c_cflag |= CREAD | CLOCAL;
   asio::error_code ec;
-  port_->open(port_name, ec);
+  if (::tcsetattr(fd, TCSANOW, &ios) != 0) {
+    qWarning() << "MountSerial::Open error: cannot configure" << Q(port_name) << ":"
+               << Q(std::strerror(errno));
+    ::close(fd);
+    Close();
+    return false;
+  }
+  port_->assign(fd, ec);
   if (ec) {
     qWarning() << "MountSerial::Open error: cannot open" << Q(port_name) << ":" << Q(ec.message());
+    ::close(fd);
     Close();
     return false;
   }

@@ -37,7 +37,9 @@ class MountSerial {
   MountSerial &operator=(const MountSerial &) = delete;
 
   // Open `port_name` at 921600 (115200) baud, 8N1, and probe; on success the
-  // port stays open and its name is stored. A failed attempt leaves the link
+  // port stays open, its flock held, and its name is stored. A port whose
+  // flock another program holds, whose UUCP lock file names a live process,
+  // or that is no terminal fails before anything is written or configured. A failed attempt leaves the link
   // closed (a port open before is closed by the attempt) and the previous
   // port name as it was. Any thread; takes the link lock.
   bool Connect921600(const std::string &port_name);

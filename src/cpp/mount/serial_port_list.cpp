@@ -24,6 +24,11 @@ std::vector<std::string> &Extras() {
   return extras;
 }
 
+std::vector<std::string> &LockDirList() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
 bool ReadFirstLine(const std::string &path, std::string &line) {
   std::ifstream in(path);
   if (!in) return false;
@@ -133,4 +138,15 @@ void SerialPortList::SetExtraPorts(std::vector<std::string> names) {
 std::vector<std::string> SerialPortList::ExtraPorts() {
   std::lock_guard<std::mutex> lock(ListLock());
   return Extras();
+}
+
+void SerialPortList::SetLockDirs(std::vector<std::string> dirs) {
+  std::lock_guard<std::mutex> lock(ListLock());
+  LockDirList() = std::move(dirs);
+}
+
+std::vector<std::string> SerialPortList::LockDirs() {
+  std::lock_guard<std::mutex> lock(ListLock());
+  if (LockDirList().empty()) return {"/var/lock", "/run/lock"};
+  return LockDirList();
 }

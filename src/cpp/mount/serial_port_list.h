@@ -39,6 +39,12 @@ class SerialPortList {
   static void SetExtraPorts(std::vector<std::string> names);
   static std::vector<std::string> ExtraPorts();
 
+  // Directories searched for UUCP lock files ("LCK..<name>") of other
+  // programs; {"/var/lock", "/run/lock"} unless set (tests use their own).
+  // An empty list restores the default.
+  static void SetLockDirs(std::vector<std::string> dirs);
+  static std::vector<std::string> LockDirs();
+
   // "ttyS10" < "ttyS9" is false here: digit runs compare by value.
   static bool NaturalLess(const std::string &a, const std::string &b);
 };
