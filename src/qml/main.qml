@@ -26,7 +26,7 @@ CustomWindow {
     property var rememberedVisibility: ({})
     // The windows of the other subsystems join here; absent ones are skipped.
     readonly property var windows: ({ descriptionWindow: descriptionWindow, mountWindow: mountWindow,
-                                      advancedWindow: advancedWindow })
+                                      advancedWindow: advancedWindow, cameraWindow: cameraWindow })
     readonly property bool closing: closingSequence.started
 
     readonly property real nearScale: backend.realMetric ? cam1.physicalPixelSize * backend.nearPixelScale : 1.0
@@ -203,6 +203,7 @@ CustomWindow {
     BeamProfiledDataDescription { id: descriptionWindow; objectName: "descriptionWindow" }
     MirrorMountControllerWindow { id: mountWindow; enabled: mainWindow.enabled }
     AdvancedControllerWindow { id: advancedWindow; enabled: mainWindow.enabled }
+    CameraControllerWindow { id: cameraWindow; objectName: "cameraWindow"; enabled: mainWindow.enabled }
     AboutPopup { id: aboutPopup; objectName: "aboutPopup" }
 
     Shortcut {

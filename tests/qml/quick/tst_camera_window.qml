@@ -1,0 +1,170 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/"
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    CameraControllerWindow { id: window }
+
+TestCase {
+    name: "CameraControllerWindow"
+    when: windowShown
+
+    function item(name) {
+        const found = findChild(window.contentItem, name);
+        verify(found !== null, name);
+        return found;
+    }
+    function setCameras(nearConnected, farConnected, streaming) {
+        for (const [cam, connected] of [[cam1, nearConnected], [cam2, farConnected]]) {
+            cam.connected = connected;
+            cam.isStreaming = connected && streaming;
+            cam.exposureMax = connected ? 10000 : 0;
+            cam.gainMax = connected ? 48 : 0;
+        }
+    }
+    function init() {
+        backend.calls = [];
+        backend.userTrigger = false;
+        backend.isAutoAligning = false;
+        backend.isOptimizingCameraBrightness = false;
+        setCameras(false, false, false);
+        window.show();
+        waitForRendering(window.contentItem);
+    }
+    function cleanup() { window.close(); }
+
+    function test_enablement_data() {
+        return [
+            { tag: "no camera", near: false, far: false, streaming: false,
+              trigger: false, fps: false, nearRow: false, farRow: false, stream: false, note: false },
+            { tag: "near only", near: true, far: false, streaming: false,
+              trigger: true, fps: true, nearRow: true, farRow: false, stream: false, note: false },
+            { tag: "both", near: true, far: true, streaming: false,
+              trigger: true, fps: true, nearRow: true, farRow: true, stream: true, note: false },
+            { tag: "streaming", near: true, far: true, streaming: true,
+              trigger: false, fps: true, nearRow: true, farRow: true, stream: true, note: true },
+        ];
+    }
+    function test_enablement(data) {
+        setCameras(data.near, data.far, data.streaming);
+        compare(item("autoTriggerBox").enabled, data.trigger);
+        compare(item("externalTriggerBox").enabled, data.trigger);
+        compare(item("streamingTriggerNote").visible, data.note);
+        compare(item("fpsSlider").enabled, data.fps);
+        compare(item("fpsBox").enabled, data.fps);
+        compare(findChild(item("nearRow"), "exposureBox").enabled, data.nearRow);
+        compare(findChild(item("nearRow"), "gainSlider").enabled, data.nearRow);
+        compare(findChild(item("farRow"), "exposureSlider").enabled, data.farRow);
+        compare(findChild(item("farRow"), "gainBox").enabled, data.farRow);
+        compare(item("streamButton").enabled, data.stream);
+        compare(item("streamButton").text, data.streaming ? "Stop Stream" : "Start Stream");
+    }
+
+    function test_externalTrigger() {
+        setCameras(true, true, false);
+        mouseClick(item("externalTriggerBox"));
+        compare(backend.userTrigger, true);
+        verify(!item("fpsPane").visible);
+        verify(item("activationPane").visible);
+        compare(item("activationBox").count, 3);
+        compare(item("activationBox").textAt(2), "Any Edge");
+        backend.triggerActivation = 1;
+        compare(item("activationBox").currentText, "Falling Edge");
+        // The keyboard, as a second click this soon would make a double click.
+        item("autoTriggerBox").forceActiveFocus();
+        keyClick(Qt.Key_Space);
+        compare(backend.userTrigger, false);
+        verify(item("fpsPane").visible);
+    }
+
+    // Showing the window and following a property write nothing back: an
+    // exposure with two decimals and a gain of 0.55 stay as they are.
+    function test_followingWritesNothing() {
+        setCameras(true, true, false);
+        cam1.exposure = 1000.25; cam1.gain = 0.55;
+        window.close(); window.show(); waitForRendering(window.contentItem);
+        cam1.exposureMax = 20000;
+        compare(cam1.exposure, 1000.25);
+        compare(cam1.gain, 0.55);
+        compare(backend.cameraHz, 30);
+    }
+
+    // A slider's move does not write; a spin box writes on the operator's edit.
+    function test_sliderWritesOnRelease() {
+        setCameras(true, true, false);
+        cam1.exposure = 1000;
+        const slider = findChild(item("nearRow"), "exposureSlider");
+        slider.value = 2000.5;  // a move without release
+        compare(cam1.exposure, 1000);
+        const box = findChild(item("nearRow"), "gainBox");
+        cam1.gain = 1.0;
+        box.increase(); box.valueModified();
+        compare(cam1.gain, 1.5);
+    }
+
+    function test_brightnessButtons() {
+        setCameras(true, true, false);
+        const exposureButton = findChild(item("nearRow"), "autoExposureButton");
+        verify(!exposureButton.enabled);  // the near camera does not stream
+        verify(!findChild(item("farRow"), "autoGainButton").visible);
+        setCameras(true, true, true);
+        verify(exposureButton.enabled);
+        compare(exposureButton.text, "Auto Exposure Once");
+        mouseClick(exposureButton);
+        compare(backend.calls[backend.calls.length - 1][0], "StartExposureOptimized");
+        backend.isOptimizingCameraBrightness = true;
+        compare(exposureButton.text, "Stop Auto Brightness");
+        compare(findChild(item("nearRow"), "autoGainButton").text, "Stop Auto Brightness");
+        verify(exposureButton.enabled);
+        verify(!item("reconnectButton").enabled);
+        verify(!item("streamButton").enabled);
+        mouseClick(exposureButton);
+        compare(backend.calls[backend.calls.length - 1][0], "StopBrightnessOptimized");
+    }
+
+    function test_savedText_data() {
+        return [{ tag: "0.4 s", ms: 400, text: "Saved: now" }, { tag: "3.4 s", ms: 3400, text: "Saved: 3 secs ago" }];
+    }
+    function test_savedText(data) {
+        const now = new Date();
+        compare(window.savedText(new Date(now.getTime() - data.ms), now), data.text);
+    }
+
+    function test_ptpDialog() {
+        backend.cameraPtpEnabled = false;
+        compare(item("ptpButton").text, "Enable PTP");
+        backend.cameraPtpEnabled = true;
+        compare(item("ptpButton").text, "Disable PTP");
+    }
+}
+
+TestCase {
+    name: "CameraSelectionDialog"
+    when: windowShown
+
+    CameraSelectionDialog { id: dialog; cameraIndex: 1; label: "Select Near Field Camera" }
+
+    function test_listFillsOnTimerAndConnects() {
+        backend.calls = [];
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        compare(dialog.keys.length, 0);
+        // The timer runs only while shown; one tick fills the field's free keys.
+        tryVerify(function () { return dialog.keys.length === 2; }, 3000);
+        compare(dialog.keys, ["NEAR-1", "NEAR-2"]);
+        compare(backend.calls[0], ["GetAvailableCameraSerialNumber", 0]);
+        const button = findChild(dialog.contentItem, "cameraKey_NEAR-2");
+        mouseClick(button);
+        compare(dialog.currentIndex, 1);
+        mouseClick(findChild(dialog.contentItem, "connectButton"));
+        const last = backend.calls[backend.calls.length - 1];
+        compare(last, ["ConnectCamera", "NEAR-2", 1, true]);
+        compare(dialog.currentIndex, -1);
+        tryCompare(dialog, "visible", false);
+    }
+}
+}
