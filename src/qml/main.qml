@@ -26,7 +26,8 @@ CustomWindow {
     property var rememberedVisibility: ({})
     // The windows of the other subsystems join here; absent ones are skipped.
     readonly property var windows: ({ descriptionWindow: descriptionWindow, mountWindow: mountWindow,
-                                      advancedWindow: advancedWindow, cameraWindow: cameraWindow })
+                                      advancedWindow: advancedWindow, cameraWindow: cameraWindow,
+                                      logWindow: logWindow })
     readonly property bool closing: closingSequence.started
 
     readonly property real nearScale: backend.realMetric ? cam1.physicalPixelSize * backend.nearPixelScale : 1.0
@@ -204,6 +205,7 @@ CustomWindow {
     MirrorMountControllerWindow { id: mountWindow; enabled: mainWindow.enabled }
     AdvancedControllerWindow { id: advancedWindow; enabled: mainWindow.enabled }
     CameraControllerWindow { id: cameraWindow; objectName: "cameraWindow"; enabled: mainWindow.enabled }
+    LogViewer { id: logWindow; objectName: "logWindow" }
     AboutPopup { id: aboutPopup; objectName: "aboutPopup" }
 
     Shortcut {

@@ -1,6 +1,6 @@
 // Runner of the Qt Quick Tests of the shared QML pieces (tests/qml/quick):
 // the application's QML bundle is linked in, the tests import it as "qrc:/".
-// Stub context objects "backend", "cam1" and "cam2" (property maps with the
+// Stub context objects "backend", "cam1", "cam2", "mount" and "log" (property maps with the
 // real names); the backend answers the system-setting reads of the Style
 // singleton; ORVANTA_TEST_STORED_DARK_MODE ("true"/"false", absent:
 // nothing stored) is its stored "darkMode". ORVANTA_TEST_LOCALE pins the
@@ -35,6 +35,12 @@ class StubBackend : public QQmlPropertyMap {
                             "userTrigger", "cameraPtpEnabled"})
       insert(key, false);
     insert("triggerActivation", 0);
+    for (const char *key : {"experimentalMode", "startupBackground", "autoSavePreset", "darkMode"})
+      insert(key, false);
+    insert("deviceType", 0);
+    for (int row = 1; row <= 4; ++row)
+      for (int column = 1; column <= 4; ++column)
+        insert(QStringLiteral("k%1%2").arg(row).arg(column), row == column ? 1.0 : 0.0);
     insert("cameraHz", 30.0);
     insert("cameraHzMin", 1.0);
     insert("cameraHzMax", 60.7);
@@ -75,6 +81,7 @@ class StubBackend : public QQmlPropertyMap {
   Q_INVOKABLE void SaveConfigSettings(const QString &name) { __Record({"SaveConfigSettings", name}); }
   Q_INVOKABLE void LoadConfigSettings(const QString &name) { __Record({"LoadConfigSettings", name}); }
   Q_INVOKABLE void RemoveConfigSetting(const QString &name) { __Record({"RemoveConfigSetting", name}); }
+  Q_INVOKABLE void SaveSystemSettings() { __Record({"SaveSystemSettings"}); }
 
  signals:
   void settingsLoaded(QString name);
@@ -103,6 +110,40 @@ class StubCamera : public QQmlPropertyMap {
   }
 };
 
+// The log's QML members; Emit sends `changed` as the log does.
+// The mount controller's channel mapping, as map keys.
+class StubMount : public QQmlPropertyMap {
+  Q_OBJECT
+
+ public:
+  StubMount() : QQmlPropertyMap(this, nullptr) {
+    int channel = 1;
+    for (const char *name : {"nx", "ny", "fx", "fy"}) {
+      insert(QStringLiteral("%1Channel").arg(name), channel++);
+      insert(QStringLiteral("%1Axis").arg(name), 1);
+      insert(QStringLiteral("%1Sign").arg(name), false);
+    }
+  }
+};
+
+class StubLog : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString saveDir MEMBER save_dir_ CONSTANT)
+  Q_PROPERTY(QString saveFile MEMBER save_file_ CONSTANT)
+
+ public:
+  Q_INVOKABLE void Emit(const QDateTime &time, const QString &type, const QString &message) {
+    emit changed(time, type, message);
+  }
+
+ signals:
+  void changed(QDateTime time, QString type, QString message);
+
+ private:
+  QString save_dir_ = QStringLiteral("/var/log/orvanta");
+  QString save_file_ = QStringLiteral("/var/log/orvanta/orvanta.log");
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
@@ -113,12 +154,16 @@ class Setup : public QObject {
                                               backend_.GetConfigSettingsRootValue("bool", "darkMode"));
     engine->rootContext()->setContextProperty(QStringLiteral("cam1"), &cam1_);
     engine->rootContext()->setContextProperty(QStringLiteral("cam2"), &cam2_);
+    engine->rootContext()->setContextProperty(QStringLiteral("log"), &log_);
+    engine->rootContext()->setContextProperty(QStringLiteral("mount"), &mount_);
   }
 
  private:
   StubBackend backend_;
   StubCamera cam1_;
   StubCamera cam2_;
+  StubLog log_;
+  StubMount mount_;
 };
 
 int main(int argc, char **argv) {
