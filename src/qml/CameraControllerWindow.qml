@@ -369,7 +369,7 @@ CustomWindow {
                         }
                         Button {
                             id: streamButton
-                            objectName: "streamButton"
+                            objectName: "cameraStreamButton"
                             Layout.fillWidth: true
                             text: window.anyStreaming ? "Stop Stream" : "Start Stream"
                             enabled: !backend.isOptimizingCameraBrightness && !backend.isAutoAligning

@@ -60,8 +60,8 @@ TestCase {
         compare(findChild(item("nearRow"), "gainSlider").enabled, data.nearRow);
         compare(findChild(item("farRow"), "exposureSlider").enabled, data.farRow);
         compare(findChild(item("farRow"), "gainBox").enabled, data.farRow);
-        compare(item("streamButton").enabled, data.stream);
-        compare(item("streamButton").text, data.streaming ? "Stop Stream" : "Start Stream");
+        compare(item("cameraStreamButton").enabled, data.stream);
+        compare(item("cameraStreamButton").text, data.streaming ? "Stop Stream" : "Start Stream");
     }
 
     function test_externalTrigger() {
@@ -121,7 +121,7 @@ TestCase {
         compare(findChild(item("nearRow"), "autoGainButton").text, "Stop Auto Brightness");
         verify(exposureButton.enabled);
         verify(!item("reconnectButton").enabled);
-        verify(!item("streamButton").enabled);
+        verify(!item("cameraStreamButton").enabled);
         mouseClick(exposureButton);
         compare(backend.calls[backend.calls.length - 1][0], "StopBrightnessOptimized");
     }
