@@ -82,7 +82,7 @@ std::vector<std::string> CommandsFrom(bench::MountEmulator &emulator, size_t fro
   return out;
 }
 
-// Saves the window's picture for review when ORVANTA_SCREENSHOT_DIR is set.
+// Saves the window's picture, for a person to look at, when ORVANTA_SCREENSHOT_DIR is set.
 void SaveScreenshot(QQuickWindow &w, const char *name) {
   const QByteArray dir = qgetenv("ORVANTA_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;

@@ -1,6 +1,6 @@
 // The main window under a virtual X display with both cameras streaming:
 // a screenshot of the live window taken with ImageMagick's import and kept
-// in the build tree for review, its pixels checked, and the figures the
+// in the build tree for a person to look at, its pixels checked, and the figures the
 // window's users feel measured (time to the first live picture, the GUI
 // thread's busy share at full camera rate).
 #include <gtest/gtest.h>

@@ -39,9 +39,9 @@ def value_of(message):
     return {kind.replace("_value", ""): v}
 
 
-def make_value(spec):
+def make_value(wanted):
     value = pb.Value()
-    kind, x = next(iter(spec.items()))
+    kind, x = next(iter(wanted.items()))
     if kind == "float" and isinstance(x, str):
         x = float(x)
     setattr(value, kind + "_value", x)
