@@ -123,23 +123,15 @@ void QmltypeBeamCentroidHistoryViewer::SetHoveredIndex(int index) {
   emit hoveredIdxChanged(index);
 }
 
-double QmltypeBeamCentroidHistoryViewer::__HoveredCoordinate(bool y) const {
-  const PlotModelLink::Reader r = link_.GuiReader();
-  BeamDataReaderGuard guard(r.model, r.id);
-  if (!guard.CanRead()) return -1.0;
-  const auto &centroids = r.model->GetStoredCentroid();
-  if (hovered_index_ < 0 || hovered_index_ >= static_cast<int>(centroids.size())) return -1.0;
-  return y ? centroids[hovered_index_].y : centroids[hovered_index_].x;
+double QmltypeBeamCentroidHistoryViewer::GetHoveredDataX() const {
+  return link_.GuiHoveredCoordinate(&BeamDataModel::GetStoredCentroid, hovered_index_, false);
+}
+double QmltypeBeamCentroidHistoryViewer::GetHoveredDataY() const {
+  return link_.GuiHoveredCoordinate(&BeamDataModel::GetStoredCentroid, hovered_index_, true);
 }
 
-double QmltypeBeamCentroidHistoryViewer::GetHoveredDataX() const { return __HoveredCoordinate(false); }
-double QmltypeBeamCentroidHistoryViewer::GetHoveredDataY() const { return __HoveredCoordinate(true); }
-
 QDateTime QmltypeBeamCentroidHistoryViewer::GetHoveredDataTime() const {
-  const PlotModelLink::Reader r = link_.GuiReader();
-  BeamDataReaderGuard guard(r.model, r.id);
-  if (!guard.CanRead()) return QDateTime();
-  return HoveredTime(r.model->GetStoredTime(), hovered_index_);
+  return link_.GuiHoveredTime(hovered_index_);
 }
 
 QPoint QmltypeBeamCentroidHistoryViewer::GetHoveredPosition() const {

@@ -96,7 +96,6 @@ class QmltypeBeamCentroidHistoryViewer : public AsyncDrawer {
     double half_range = 0;
   };
   void __Prepare();
-  double __HoveredCoordinate(bool y) const;
   std::shared_ptr<const HoverData> __Hover() const;
   int __StoredCount() const;
 

@@ -124,23 +124,15 @@ void QmltypeBeamErrorGraphViewer::SetHoveredIndex(int index) {
   emit hoveredIdxChanged(index);
 }
 
-double QmltypeBeamErrorGraphViewer::__HoveredError(bool y) const {
-  const PlotModelLink::Reader r = link_.GuiReader();
-  BeamDataReaderGuard guard(r.model, r.id);
-  if (!guard.CanRead()) return -1.0;
-  const auto &errors = r.model->GetStoredError();
-  if (hovered_index_ < 0 || hovered_index_ >= static_cast<int>(errors.size())) return -1.0;
-  return y ? errors[hovered_index_].y : errors[hovered_index_].x;
+double QmltypeBeamErrorGraphViewer::GetHoveredDataX() const {
+  return link_.GuiHoveredCoordinate(&BeamDataModel::GetStoredError, hovered_index_, false);
+}
+double QmltypeBeamErrorGraphViewer::GetHoveredDataY() const {
+  return link_.GuiHoveredCoordinate(&BeamDataModel::GetStoredError, hovered_index_, true);
 }
 
-double QmltypeBeamErrorGraphViewer::GetHoveredDataX() const { return __HoveredError(false); }
-double QmltypeBeamErrorGraphViewer::GetHoveredDataY() const { return __HoveredError(true); }
-
 QDateTime QmltypeBeamErrorGraphViewer::GetHoveredDataTime() const {
-  const PlotModelLink::Reader r = link_.GuiReader();
-  BeamDataReaderGuard guard(r.model, r.id);
-  if (!guard.CanRead()) return QDateTime();
-  return HoveredTime(r.model->GetStoredTime(), hovered_index_);
+  return link_.GuiHoveredTime(hovered_index_);
 }
 
 int QmltypeBeamErrorGraphViewer::GetHoveredPosition() const {

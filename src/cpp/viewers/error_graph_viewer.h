@@ -106,7 +106,6 @@ class QmltypeBeamErrorGraphViewer : public AsyncDrawer {
   };
   void __Prepare();
   bool __SetColour(QColor *member, const QColor &colour);
-  double __HoveredError(bool y) const;
   std::shared_ptr<const HoverData> __Hover() const;
 
   mutable std::mutex input_lock_;

@@ -47,6 +47,22 @@ PlotModelLink::Reader PlotModelLink::GuiReader() const {
   return Reader{model_, gui_id_};
 }
 
+QDateTime PlotModelLink::GuiHoveredTime(int index) const {
+  const Reader r = GuiReader();
+  BeamDataReaderGuard guard(r.model, r.id);
+  if (!guard.CanRead()) return QDateTime();
+  return HoveredTime(r.model->GetStoredTime(), index);
+}
+
+double PlotModelLink::GuiHoveredCoordinate(PointSeries series, int index, bool y) const {
+  const Reader r = GuiReader();
+  BeamDataReaderGuard guard(r.model, r.id);
+  if (!guard.CanRead()) return -1.0;
+  const std::deque<cv::Point2d> &points = (r.model->*series)();
+  if (index < 0 || index >= static_cast<int>(points.size())) return -1.0;
+  return y ? points[index].y : points[index].x;
+}
+
 QDateTime HoveredTime(const std::deque<int64_t> &times, int index) {
   if (times.empty()) return QDateTime();
   if (index < 0) return QDateTime::fromMSecsSinceEpoch(times.back());

@@ -34,6 +34,14 @@ class PlotModelLink {
   Reader PrepareReader() const;
   Reader GuiReader() const;
 
+  // Reads for the GUI thread's hover getters through the GUI reader id: the
+  // hovered time (HoveredTime's rules; invalid while the model updates), and
+  // the x or y of the hovered point of a point series (-1 while the model
+  // updates or the index lies outside the series).
+  using PointSeries = const std::deque<cv::Point2d> &(BeamDataModel::*)() const;
+  QDateTime GuiHoveredTime(int index) const;
+  double GuiHoveredCoordinate(PointSeries series, int index, bool y) const;
+
  private:
   mutable std::mutex link_lock_;
   BeamDataModel *model_ = nullptr;
