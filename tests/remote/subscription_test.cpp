@@ -362,3 +362,79 @@ TEST(SubscriptionTest, BeamProfilesOfTheApplicationsNearField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts a profiler's signals where they are emitted (the acquisition thread).
+struct ProfileCounter {
+  explicit ProfileCounter(zandel_sdk::BeamImageProfiler &profiler) {
+    QObject::connect(
+        &profiler, &zandel_sdk::BeamImageProfiler::newProfilingCompleted, &context, [this] { ++completed; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &profiler, &zandel_sdk::BeamImageProfiler::imageChanged, &context, [this] { ++frames; },
+        Qt::DirectConnection);
+  }
+  QObject context;
+  std::atomic<int> completed{0};
+  std::atomic<int> frames{0};
+};
+
+int64_t Ms(const zandel::v4::BeamProfileStream &m) {
+  return m.timestamp().seconds() * 1000 + m.timestamp().nanos() / 1000000;
+}
+
+}  // namespace
+
+TEST(SubscriptionTest, FarFieldProfilesAloneSendNothing) {
+  BackendRig rig;
+  ASSERT_TRUE(app_test::RunStartUp(rig.backend));
+  rig.Start();
+  Watchdog watchdog("far profiles alone", std::chrono::seconds(60));
+  Backend &b = rig.backend;
+  b.SetCameraHz(25);
+  auto near = b.GetProfiler(0);
+  auto far = b.GetProfiler(1);
+  ProfileCounter near_count(*near), far_count(*far);
+  auto profiles = SubscribeProfiles(rig.port);
+  ASSERT_TRUE(PumpUntil([&] { return profiles->Count() == 1; }));
+  // The near model holds no profile yet (its placeholder has time 0).
+  ASSERT_EQ(near->GetModel()->GetRecent()->time, 0);
+
+  // The far camera streams alone: its profiles fill its model, and the
+  // subscriber gets nothing.
+  auto far_camera = b.GetCamera(1);
+  ASSERT_TRUE(far_camera->SetStreaming(true));
+  ASSERT_TRUE(PumpUntil([&] { return far_count.completed >= 5 && far->GetModel()->GetRecent()->time > 0; }));
+  ASSERT_TRUE(far_camera->SetStreaming(false));
+  far_camera->wait();
+  EXPECT_EQ(near_count.completed, 0);
+
+  // Both stream while the near field's recording is paused, as the brightness
+  // optimisation pauses it: near frames are profiled, none completes a
+  // recorded profile, far profiles go on; still nothing is sent.
+  near->recordingEnabled = false;
+  const int far_before = far_count.completed;
+  b.StartCameraStreaming();
+  ASSERT_TRUE(b.GetCamera(0)->isStreaming());
+  ASSERT_TRUE(PumpUntil([&] { return near_count.frames >= 5 && far_count.completed >= far_before + 5; }));
+  b.StopCameraStreaming();
+  EXPECT_EQ(near_count.completed, 0);
+  EXPECT_EQ(near->GetModel()->GetRecent()->time, 0);
+  app_test::Pump(50);  // anything queued meanwhile reaches the service and the subscriber
+  EXPECT_EQ(profiles->Count(), 1u);
+
+  // Recording again: the next message is the first broadcast, and it carries
+  // a near profile; a broadcast during the far-only phases would have come
+  // first, and without a near profile (time 0).
+  near->recordingEnabled = true;
+  b.StartCameraStreaming();
+  ASSERT_TRUE(PumpUntil([&] { return profiles->Count() >= 2; }));
+  b.StopCameraStreaming();
+  const auto got = profiles->Messages();
+  ASSERT_TRUE(got[1].has_timestamp());
+  EXPECT_GT(Ms(got[1]), 0);
+  EXPECT_LE(Ms(got[1]), near->GetModel()->GetRecent()->time);
+  EXPECT_GE(near_count.completed, 1);
+  EXPECT_EQ(rig.backend.GetServer().GetOrvanta().ProfileSubscribers().Count(), 1u);
+}

@@ -8,6 +8,7 @@
 #include "beam_profile_records.h"
 #include "camera_keys.h"
 #include "clock.h"
+#include "image_keys.h"
 #include "lucid_camera.h"
 #include "make_value.h"
 #include "mount_controller.h"
@@ -77,6 +78,7 @@ void OrvantaImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::Lucid
   if (backend_ && near_camera_ && far_camera_)
     remote::AddCameraKeys(keys_, *backend_, near_camera_, far_camera_);
   if (backend_ && mount_) remote::AddMountKeys(keys_, *backend_, mount_);
+  if (backend_) remote::AddImageKeys(keys_, *backend_);
   if (backend_ && near_profiler_ && far_profiler_) {
     remote::AddNoiseKeys(keys_, *backend_, near_profiler_, far_profiler_);
   }
