@@ -85,12 +85,15 @@ ScrollView {
                             implicitHeight: 180
                             highlighted: selected
                             enabled: !backend.isAutoAligning || selected
+                            readonly property string toolTipText: page.deviceTips[index]
+                            readonly property bool toolTipShown: ToolTip.visible
                             hoverEnabled: true
                             ToolTip.visible: hovered
-                            ToolTip.text: page.deviceTips[index]
+                            ToolTip.text: toolTipText
                             onClicked: page.selectDeviceType(index)
                             contentItem: ColumnLayout {
                                 Image {
+                                    objectName: "deviceTypePicture"
                                     Layout.alignment: Qt.AlignHCenter
                                     Layout.preferredWidth: 120
                                     Layout.preferredHeight: 120

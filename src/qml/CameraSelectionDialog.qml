@@ -3,7 +3,11 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // A modal list of the free cameras of one field; the list is renewed every
-// second while the dialog is shown, and a chosen key is connected.
+// second while the dialog is shown, and a chosen key is connected. Listing
+// and connecting reach the camera layer, whose discovery takes about a
+// second: the Backend runs both off the GUI thread and hands the keys back
+// with availableCameraSerialNumberReady, so the window never waits. The list
+// stays empty for the first second and then shows the newest keys received.
 Dialog {
     id: dialog
 
@@ -11,15 +15,26 @@ Dialog {
     property string label: "Select Camera"
     readonly property alias keys: listView.model
     readonly property alias currentIndex: listView.currentIndex
+    // Past the first second since opening: received keys are shown at once.
+    property bool filled: false
+    // The newest keys received before the first second was over.
+    property var receivedKeys: null
 
     function connectCurrent() {
         if (listView.currentIndex < 0 || listView.currentIndex >= listView.count)
             return;
         const key = listView.model[listView.currentIndex];
-        backend.ConnectCamera(key, dialog.cameraIndex, true);
+        backend.ConnectCameraAsync(key, dialog.cameraIndex, true);
         listView.currentIndex = -1;
         dialog.close();
     }
+    // Shows `next`, keeping the current key current when it is still listed.
+    function showKeys(next) {
+        const current = listView.currentIndex >= 0 ? listView.model[listView.currentIndex] : undefined;
+        listView.model = next;
+        listView.currentIndex = current === undefined ? -1 : next.indexOf(current);
+    }
+    function request() { backend.RequestAvailableCameraSerialNumber(dialog.cameraIndex - 1); }
 
     modal: true
     parent: Overlay.overlay
@@ -45,7 +60,28 @@ Dialog {
         }
     }
 
-    onClosed: listView.model = []
+    onAboutToShow: {
+        dialog.filled = false;
+        dialog.receivedKeys = null;
+        dialog.request();
+    }
+    onClosed: {
+        listView.model = [];
+        dialog.filled = false;
+        dialog.receivedKeys = null;
+    }
+
+    Connections {
+        target: backend
+        function onAvailableCameraSerialNumberReady(index, keys) {
+            if (index !== dialog.cameraIndex - 1 || !dialog.visible)
+                return;
+            if (dialog.filled)
+                dialog.showKeys(keys);
+            else
+                dialog.receivedKeys = keys;
+        }
+    }
 
     Timer {
         objectName: "refreshTimer"
@@ -53,10 +89,13 @@ Dialog {
         repeat: true
         running: dialog.visible
         onTriggered: {
-            const current = listView.currentIndex >= 0 ? listView.model[listView.currentIndex] : undefined;
-            const next = backend.GetAvailableCameraSerialNumber(dialog.cameraIndex - 1);
-            listView.model = next;
-            listView.currentIndex = current === undefined ? -1 : next.indexOf(current);
+            if (!dialog.filled) {
+                dialog.filled = true;
+                if (dialog.receivedKeys !== null)
+                    dialog.showKeys(dialog.receivedKeys);
+                dialog.receivedKeys = null;
+            }
+            dialog.request();
         }
     }
 

@@ -77,9 +77,15 @@ CustomWindow {
                         objectName: "applicationOptions"
                         enabled: !backend.isHistoryViewMode && window.enabled
                     }
-                    // The remote access and storage pages join here.
-                    Item { objectName: "programmaticAccessOptions"; enabled: window.enabled }
-                    Item { objectName: "databaseOptions"; enabled: window.enabled }
+                    ProgrammaticAccessOptions {
+                        objectName: "programmaticAccessOptions"
+                        enabled: window.enabled
+                    }
+                    DatabaseStorageViewer {
+                        objectName: "databaseOptions"
+                        enabled: window.enabled
+                        onOpenProfilesLogButtonClicked: window.openProfilesLogButtonClicked()
+                    }
                 }
             }
             BusyIndicator {
@@ -87,7 +93,7 @@ CustomWindow {
                 anchors.centerIn: parent
                 running: !window.enabled
                 visible: running
-                width: Math.min(parent.width, parent.height) / 10
+                width: Math.min(window.width, window.height) / 10
                 height: width
             }
         }

@@ -27,7 +27,7 @@ CustomWindow {
     // The windows of the other subsystems join here; absent ones are skipped.
     readonly property var windows: ({ descriptionWindow: descriptionWindow, mountWindow: mountWindow,
                                       advancedWindow: advancedWindow, cameraWindow: cameraWindow,
-                                      logWindow: logWindow })
+                                      logWindow: logWindow, settingsWindow: settingsWindow })
     readonly property bool closing: closingSequence.started
 
     readonly property real nearScale: backend.realMetric ? cam1.physicalPixelSize * backend.nearPixelScale : 1.0
@@ -206,6 +206,8 @@ CustomWindow {
     AdvancedControllerWindow { id: advancedWindow; enabled: mainWindow.enabled }
     CameraControllerWindow { id: cameraWindow; objectName: "cameraWindow"; enabled: mainWindow.enabled }
     LogViewer { id: logWindow; objectName: "logWindow" }
+    SystemSettingsWindow { id: settingsWindow; objectName: "settingsWindow"; enabled: mainWindow.enabled
+        onOpenProfilesLogButtonClicked: mainWindow.reopenWindow("historyWindow") }
     AboutPopup { id: aboutPopup; objectName: "aboutPopup" }
 
     Shortcut {

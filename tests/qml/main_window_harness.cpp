@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "backend_bench.h"
 
@@ -32,9 +33,10 @@ Watchdog::~Watchdog() {
   thread_.join();
 }
 
-MainWindowHarness::MainWindowHarness()
-    : backend_(
-          std::make_unique<Backend>(app_test::Argc(), app_test::Argv(), app_test::FastBenchEnvironment())) {
+MainWindowHarness::MainWindowHarness() : MainWindowHarness(app_test::FastBenchEnvironment()) {}
+
+MainWindowHarness::MainWindowHarness(BackendEnvironment environment)
+    : backend_(std::make_unique<Backend>(app_test::Argc(), app_test::Argv(), std::move(environment))) {
   log_start_ = app_test::LogText().size();
   QSignalSpy end(backend_.get(), &Backend::endBusyWork);
   backend_->GetEngine().load(QUrl(QStringLiteral("qrc:/main.qml")));

@@ -36,6 +36,8 @@ class Watchdog {
 class MainWindowHarness {
  public:
   MainWindowHarness();
+  // On a bench of the caller's (FastBenchEnvironment with changes).
+  explicit MainWindowHarness(BackendEnvironment environment);
   ~MainWindowHarness();
   Backend &backend() { return *backend_; }
   QQuickWindow *window() const { return window_; }

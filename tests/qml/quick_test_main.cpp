@@ -1,9 +1,10 @@
 // Runner of the Qt Quick Tests of the shared QML pieces (tests/qml/quick):
 // the application's QML bundle is linked in, the tests import it as "qrc:/".
-// Stub context objects "backend", "cam1", "cam2", "mount" and "log" (property maps with the
-// real names); the backend answers the system-setting reads of the Style
-// singleton; ORVANTA_TEST_STORED_DARK_MODE ("true"/"false", absent:
-// nothing stored) is its stored "darkMode". ORVANTA_TEST_LOCALE pins the
+// Stub context objects "backend", "cam1", "cam2", "mount", "log", "server" and
+// "pipes" (property maps or small objects with the real names); the backend
+// answers the system-setting reads of the Style singleton;
+// ORVANTA_TEST_STORED_DARK_MODE ("true"/"false", absent: nothing stored) is
+// its stored "darkMode". ORVANTA_TEST_LOCALE pins the
 // default locale ("C", "de_DE", ...) before any QML runs.
 #include <QtQuickTest/quicktest.h>
 
@@ -15,7 +16,10 @@
 #include <QQmlPropertyMap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
+#include <QUrl>
 #include <QVariant>
+#include <map>
 
 #include "test_environment.h"
 
@@ -41,6 +45,9 @@ class StubBackend : public QQmlPropertyMap {
     for (int row = 1; row <= 4; ++row)
       for (int column = 1; column <= 4; ++column)
         insert(QStringLiteral("k%1%2").arg(row).arg(column), row == column ? 1.0 : 0.0);
+    for (const char *key : {"serverAutoRun", "externalStreamNearAutoRun", "externalStreamFarAutoRun"})
+      insert(key, false);
+    insert("databaseAutoRemoveEnabled", true);
     insert("cameraHz", 30.0);
     insert("cameraHzMin", 1.0);
     insert("cameraHzMax", 60.7);
@@ -60,6 +67,18 @@ class StubBackend : public QQmlPropertyMap {
   Q_INVOKABLE bool ConnectCamera(const QString &key, int index, bool registering) {
     __Record({"ConnectCamera", key, index, registering});
     return true;
+  }
+  // The keys come back on a later turn of the event loop, as from the
+  // Backend's queue.
+  Q_INVOKABLE void RequestAvailableCameraSerialNumber(int index) {
+    __Record({"RequestAvailableCameraSerialNumber", index});
+    QStringList keys;
+    for (const QString &key : value("availableCameras").toStringList())
+      if (key.startsWith(index == 0 ? "NEAR" : "FAR")) keys << key;
+    QTimer::singleShot(0, this, [this, index, keys] { emit availableCameraSerialNumberReady(index, keys); });
+  }
+  Q_INVOKABLE void ConnectCameraAsync(const QString &key, int index, bool registering) {
+    __Record({"ConnectCameraAsync", key, index, registering});
   }
   Q_INVOKABLE bool DisconnectCamera(int index) {
     __Record({"DisconnectCamera", index});
@@ -82,10 +101,23 @@ class StubBackend : public QQmlPropertyMap {
   Q_INVOKABLE void LoadConfigSettings(const QString &name) { __Record({"LoadConfigSettings", name}); }
   Q_INVOKABLE void RemoveConfigSetting(const QString &name) { __Record({"RemoveConfigSetting", name}); }
   Q_INVOKABLE void SaveSystemSettings() { __Record({"SaveSystemSettings"}); }
+  Q_INVOKABLE void ResetRemoteAccessSettings() { __Record({"ResetRemoteAccessSettings"}); }
+  Q_INVOKABLE void SaveExternalStreamSdpFile(const QString &name, const QUrl &path) {
+    __Record({"SaveExternalStreamSdpFile", name, path});
+  }
+  Q_INVOKABLE double GetDatabaseCurrentBytes() const { return 409600; }
+  Q_INVOKABLE double GetDatabaseMaximumSizeBytes() const { return 2147483648.0; }
+  Q_INVOKABLE bool SetDatabaseMaximumSizeBytes(double bytes) {
+    __Record({"SetDatabaseMaximumSizeBytes", bytes});
+    return true;
+  }
+  Q_INVOKABLE void CopyDatabaseFileAs(const QUrl &url) { __Record({"CopyDatabaseFileAs", url}); }
+  Q_INVOKABLE void LoadDatabaseFile(const QUrl &url) { __Record({"LoadDatabaseFile", url}); }
 
  signals:
   void settingsLoaded(QString name);
   void settingsSaved(QString name);
+  void availableCameraSerialNumberReady(int index, QStringList keys);
 
  private:
   void __Record(const QVariantList &call) {
@@ -144,6 +176,139 @@ class StubLog : public QObject {
   QString save_file_ = QStringLiteral("/var/log/orvanta/orvanta.log");
 };
 
+// The remote server's QML members: Start and Stop switch `running` at once.
+class StubServer : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString ip READ ip WRITE setIp NOTIFY ipChanged)
+  Q_PROPERTY(int port READ port WRITE setPort NOTIFY portChanged)
+  Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+  Q_PROPERTY(QVariantList calls MEMBER calls_)
+
+ public:
+  QString ip() const { return ip_; }
+  int port() const { return port_; }
+  bool running() const { return running_; }
+  void setIp(const QString &ip) {
+    if (ip_ == ip) return;
+    ip_ = ip;
+    emit ipChanged();
+  }
+  void setPort(int port) {
+    if (port_ == port) return;
+    port_ = port;
+    emit portChanged();
+  }
+  Q_INVOKABLE void Start(const QString &ip, int port) {
+    calls_.append(QVariant(QVariantList{"Start", ip, port}));
+    if (running_) return;
+    setIp(ip);
+    setPort(port);
+    __SetRunning(true);
+  }
+  Q_INVOKABLE void Stop() {
+    calls_.append(QVariant(QVariantList{"Stop"}));
+    __SetRunning(false);
+  }
+  // A start or stop made elsewhere (auto-run, the destructor).
+  Q_INVOKABLE void SetRunningFromElsewhere(bool on) { __SetRunning(on); }
+
+ signals:
+  void ipChanged();
+  void portChanged();
+  void runningChanged();
+
+ private:
+  void __SetRunning(bool on) {
+    if (running_ == on) return;
+    running_ = on;
+    emit runningChanged();
+  }
+  QString ip_ = QStringLiteral("127.0.0.1");
+  int port_ = 50051;
+  bool running_ = false;
+  QVariantList calls_;
+};
+
+// The stream manager's QML members over two pipes: setters emit their
+// signal when the value differs, as the manager does; calls are recorded.
+class StubPipes : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList calls MEMBER calls_)
+
+ public:
+  struct Pipe {
+    QString ip = QStringLiteral("127.0.0.1");
+    int port = 0;
+    int mtu = 1316;
+    int downscale = 1;
+    bool running = false;
+  };
+  StubPipes() {
+    pipes_["NearRes"].port = 24576;
+    pipes_["FarRes"].port = 24578;
+  }
+  Q_INVOKABLE bool Start(const QString &name, const QString &ip, int port) {
+    calls_.append(QVariant(QVariantList{"Start", name, ip, port}));
+    SetNetworkIpAddress(name, ip);
+    SetNetworkPort(name, port);
+    return StartPipe(name);
+  }
+  // A start made elsewhere (the remote API, auto-run).
+  Q_INVOKABLE bool StartPipe(const QString &name) {
+    Pipe &pipe = pipes_[name];
+    if (pipe.running) return false;
+    pipe.running = true;
+    emit started(name);
+    return true;
+  }
+  Q_INVOKABLE void Stop(const QString &name) {
+    calls_.append(QVariant(QVariantList{"Stop", name}));
+    pipes_[name].running = false;
+    emit stopped(name);
+  }
+  Q_INVOKABLE bool IsRunning(const QString &name) { return pipes_[name].running; }
+  Q_INVOKABLE QString GetNetworkIpAddress(const QString &name) { return pipes_[name].ip; }
+  Q_INVOKABLE int GetNetworkPort(const QString &name) { return pipes_[name].port; }
+  Q_INVOKABLE int GetNetworkMtu(const QString &name) { return pipes_[name].mtu; }
+  Q_INVOKABLE int GetSourceDownscaleLevel(const QString &name) { return pipes_[name].downscale; }
+  Q_INVOKABLE void SetNetworkIpAddress(const QString &name, const QString &ip) {
+    calls_.append(QVariant(QVariantList{"SetNetworkIpAddress", name, ip}));
+    if (pipes_[name].ip == ip) return;
+    pipes_[name].ip = ip;
+    emit ipChanged(name, ip);
+  }
+  Q_INVOKABLE void SetNetworkPort(const QString &name, int port) {
+    calls_.append(QVariant(QVariantList{"SetNetworkPort", name, port}));
+    if (pipes_[name].port == port) return;
+    pipes_[name].port = port;
+    emit portChanged(name, port);
+  }
+  Q_INVOKABLE void SetNetworkMtu(const QString &name, int mtu) {
+    calls_.append(QVariant(QVariantList{"SetNetworkMtu", name, mtu}));
+    if (pipes_[name].mtu == mtu) return;
+    pipes_[name].mtu = mtu;
+    emit mtuChanged(name, mtu);
+  }
+  Q_INVOKABLE void SetSourceDownscaleLevel(const QString &name, int downscale) {
+    calls_.append(QVariant(QVariantList{"SetSourceDownscaleLevel", name, downscale}));
+    if (pipes_[name].downscale == downscale) return;
+    pipes_[name].downscale = downscale;
+    emit sourceDownscaleLevelChanged(name, downscale);
+  }
+
+ signals:
+  void started(QString name);
+  void stopped(QString name);
+  void ipChanged(QString name, QString ip);
+  void portChanged(QString name, int port);
+  void mtuChanged(QString name, int mtu);
+  void sourceDownscaleLevelChanged(QString name, int downscale);
+
+ private:
+  std::map<QString, Pipe> pipes_;
+  QVariantList calls_;
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
@@ -156,6 +321,8 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty(QStringLiteral("cam2"), &cam2_);
     engine->rootContext()->setContextProperty(QStringLiteral("log"), &log_);
     engine->rootContext()->setContextProperty(QStringLiteral("mount"), &mount_);
+    engine->rootContext()->setContextProperty(QStringLiteral("server"), &server_);
+    engine->rootContext()->setContextProperty(QStringLiteral("pipes"), &pipes_);
   }
 
  private:
@@ -164,6 +331,8 @@ class Setup : public QObject {
   StubCamera cam2_;
   StubLog log_;
   StubMount mount_;
+  StubServer server_;
+  StubPipes pipes_;
 };
 
 int main(int argc, char **argv) {

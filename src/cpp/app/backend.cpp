@@ -323,6 +323,7 @@ void Backend::__StopBackgroundWork() {
   zero_pointing_.reset();
   brightness_optimizer_.reset();
   WaitForBusyWork();
+  camera_selection_jobs_.reset();
 }
 
 void Backend::__ReleaseDevices() {

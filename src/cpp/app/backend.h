@@ -9,6 +9,7 @@
 //   backend_layout_presets.cpp  the layout preset store
 //   backend_busy_work.cpp  the one background job at a time, start-up, modes
 //   backend_camera.cpp     camera management and streaming periods
+//   backend_camera_selection.cpp  the selection dialog's calls, off the GUI thread
 //   backend_mount.cpp      the mirror mount's connection and port list
 //   backend_history.cpp    sizes, removal, history lists and the history view
 //   backend_alignment.cpp  alignment runs and the control settings
@@ -63,6 +64,7 @@
 #include "layout_preset.h"
 #include "mount_controller_port.h"
 #include "mount_zero_pointing.h"
+#include "serial_job_queue.h"
 #include "stream_view_options.h"
 #include "system_settings.h"
 #include "zero_pointing_mount_port.h"
@@ -576,6 +578,8 @@ class Backend : public QObject {
   void loadedPresetLastSavedTimeChanged();
   void comPortNamesChanged();
   void currentIndexOfComPortNamesChanged();
+  // The keys RequestAvailableCameraSerialNumber(index) listed. GUI thread.
+  void availableCameraSerialNumberReady(int index, QStringList keys);
 
  public slots:
   // Called by the main window on the event-loop turn after it is complete:
@@ -594,6 +598,18 @@ class Backend : public QObject {
   // other camera uses, or a failed connection. With `registering` the key is
   // remembered as "lastConnectedCam<index>". GUI or busy-work thread.
   bool ConnectCamera(QString serial_number, int index, bool registering = true);
+  // The selection dialog's calls (backend_camera_selection.cpp). A listing
+  // refreshes the camera layer's devices, which takes about a second on GigE
+  // Vision: both run one at a time on the camera selection queue, never on
+  // the GUI thread. GUI thread.
+  // Lists as GetAvailableCameraSerialNumber(index) does; the keys arrive with
+  // availableCameraSerialNumberReady. A request for a field whose previous
+  // one has not started yet replaces it.
+  void RequestAvailableCameraSerialNumber(int index);
+  // ConnectCamera on the queue, after the listing in progress if any.
+  void ConnectCameraAsync(QString serial_number, int index, bool registering = true);
+  // Waits until the queue has nothing left to do. Not from a queued job.
+  void WaitForCameraSelection();
   // Reconnects the camera that last had the device of this key: every 1000 ms
   // for at most 30000 ms. Blocks the caller meanwhile.
   bool ReconnectCamera(QString serial_number);
@@ -930,6 +946,9 @@ class Backend : public QObject {
   // The frame connections (GUI and busy-work threads, under frame_mutex_).
   std::mutex frame_mutex_;
   std::array<QMetaObject::Connection, 2> frame_connections_;
+  // The selection dialog's listings and connections (made on first use on
+  // the GUI thread; ended by __StopBackgroundWork before the devices go).
+  std::unique_ptr<SerialJobQueue> camera_selection_jobs_;
 
   // Control: settings, the mount's and the database's adapters, the fields,
   // and the loop (which uses all of them and the real clock, so it is

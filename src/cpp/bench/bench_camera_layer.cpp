@@ -412,11 +412,18 @@ BenchCameraLayer::BenchCameraLayer(BenchOptions options) : options_(std::move(op
 }
 
 BenchCameraLayer::~BenchCameraLayer() {
+  refresh_stop_.Raise();
   std::lock_guard<std::mutex> g(devices_lock_);
   open_.clear();
 }
 
-void BenchCameraLayer::UpdateDevices(int64_t) {}
+void BenchCameraLayer::UpdateDevices(int64_t) {
+  ++refresh_count_;
+  const double delay = refresh_delay_ms_.load();
+  if (delay > 0) world_->clock->SleepFor(refresh_stop_, delay);
+}
+
+void BenchCameraLayer::SetDeviceRefreshDelay(double ms) { refresh_delay_ms_.store(ms > 0 ? ms : 0); }
 
 std::vector<CameraLayerDeviceInfo> BenchCameraLayer::Devices() {
   std::vector<CameraLayerDeviceInfo> infos;

@@ -145,6 +145,11 @@ class BenchCameraLayer : public zandel_sdk::CameraLayer {
   void SetBeamParameters(const BeamParameters &beam);
   // Where field 0 or 1 would see the beam now (sensor pixels).
   BeamOffset BeamCentreNow(int field) const;
+  // How long UpdateDevices takes, waited on the bench clock (a GigE Vision
+  // discovery takes about a second); 0, the default, returns at once. Any thread.
+  void SetDeviceRefreshDelay(double ms);
+  // UpdateDevices calls so far. Any thread.
+  int DeviceRefreshCount() const { return refresh_count_.load(); }
 
  private:
   BenchOptions options_;
@@ -152,6 +157,9 @@ class BenchCameraLayer : public zandel_sdk::CameraLayer {
   std::vector<std::unique_ptr<BenchCamera>> cameras_;
   std::mutex devices_lock_;
   std::vector<std::unique_ptr<BenchCameraDevice>> open_;
+  std::atomic<double> refresh_delay_ms_{0};
+  std::atomic<int> refresh_count_{0};
+  StopSignal refresh_stop_;  // raised by the destructor: a refresh in progress ends
 };
 
 }  // namespace bench

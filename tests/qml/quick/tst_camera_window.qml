@@ -147,24 +147,61 @@ TestCase {
     when: windowShown
 
     CameraSelectionDialog { id: dialog; cameraIndex: 1; label: "Select Near Field Camera" }
+    SignalSpy { id: readySpy; target: backend; signalName: "availableCameraSerialNumberReady" }
+    SignalSpy { id: tickSpy; signalName: "triggered" }
 
+    // The keys asked for on opening arrive at once, but the list stays empty
+    // until the first tick of the one-second timer; then every tick asks
+    // again and each answer is shown as it comes.
     function test_listFillsOnTimerAndConnects() {
         backend.calls = [];
+        readySpy.clear();
+        tickSpy.target = findChild(dialog, "refreshTimer");
+        tickSpy.clear();
+        compare(tickSpy.target.interval, 1000);
+        verify(!tickSpy.target.running);
         dialog.open();
         tryCompare(dialog, "opened", true);
+        verify(tickSpy.target.running);
+        tryCompare(readySpy, "count", 1);
+        compare(tickSpy.count, 0);
         compare(dialog.keys.length, 0);
-        // The timer runs only while shown; one tick fills the field's free keys.
-        tryVerify(function () { return dialog.keys.length === 2; }, 3000);
+        tickSpy.wait(3000);
         compare(dialog.keys, ["NEAR-1", "NEAR-2"]);
-        compare(backend.calls[0], ["GetAvailableCameraSerialNumber", 0]);
+        compare(backend.calls[0], ["RequestAvailableCameraSerialNumber", 0]);
+        compare(backend.calls.filter(function (c) { return c[0] === "GetAvailableCameraSerialNumber"; }).length, 0);
+        // A newer answer replaces the list, and the current key stays current.
         const button = findChild(dialog.contentItem, "cameraKey_NEAR-2");
         mouseClick(button);
         compare(dialog.currentIndex, 1);
+        backend.availableCameras = ["NEAR-2", "FAR-1", "NEAR-3"];
+        tickSpy.wait(3000);
+        tryCompare(readySpy, "count", 3);
+        compare(dialog.keys, ["NEAR-2", "NEAR-3"]);
+        compare(dialog.currentIndex, 0);
         mouseClick(findChild(dialog.contentItem, "connectButton"));
         const last = backend.calls[backend.calls.length - 1];
-        compare(last, ["ConnectCamera", "NEAR-2", 1, true]);
+        compare(last, ["ConnectCameraAsync", "NEAR-2", 1, true]);
         compare(dialog.currentIndex, -1);
         tryCompare(dialog, "visible", false);
+        verify(!tickSpy.target.running);
+        compare(dialog.keys.length, 0);
+        backend.availableCameras = ["NEAR-1", "NEAR-2", "FAR-1"];
+    }
+
+    // An answer for the other field, or one that comes after closing, is not shown.
+    function test_answersOfOtherFieldsIgnored() {
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        tickSpy.target = findChild(dialog, "refreshTimer");
+        tickSpy.clear();
+        tickSpy.wait(3000);
+        backend.availableCameraSerialNumberReady(1, ["FAR-9"]);
+        compare(dialog.keys.indexOf("FAR-9"), -1);
+        dialog.close();
+        tryCompare(dialog, "visible", false);
+        backend.availableCameraSerialNumberReady(0, ["NEAR-9"]);
+        compare(dialog.keys.length, 0);
     }
 }
 }
