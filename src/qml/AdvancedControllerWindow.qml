@@ -1,20 +1,16 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Controls.Universal 2.15
 import QtQuick.Layouts 1.15
 
-// The "Advanced Control" window: the preset row, and the noise-reduction and
-// beam-control pages. The noise-reduction page and the preset manager dialog
-// are supplied by their own files through `noiseReductionPage` and
-// `settingsManager`; without them the page is empty and the manager only
-// announces settingsManagerRequested.
+// The "Advanced Control" window: the preset row with the preset manager,
+// and the noise-reduction and beam-control pages.
 CustomWindow {
     id: window
     objectName: "advancedControllerWindow"
 
-    // The page shown at index 0 (NoiseReductionOptions).
-    property Component noiseReductionPage: null
-    // The preset manager dialog (SettingsManagerDialog): anything with open().
-    property var settingsManager: null
+    // The preset manager dialog: anything with open().
+    property var settingsManager: settingsManagerDialog
     property int pageIndex: 1
 
     signal settingsManagerRequested
@@ -65,6 +61,11 @@ CustomWindow {
     maximizeButtonVisible: false
     enableDefaultMaximizeButton: false
 
+    SettingsManagerDialog {
+        id: settingsManagerDialog
+        objectName: "settingsManagerDialog"
+    }
+
     Shortcut {
         sequence: "Ctrl+S"
         onActivated: backend.SaveConfigSettings()
@@ -114,7 +115,8 @@ CustomWindow {
                 objectName: "saveButton"
                 text: "SAVE"
                 highlighted: true
-                palette.button: Style.green
+                // A highlighted button is drawn in the accent colour.
+                Universal.accent: Style.green
                 palette.buttonText: "white"
                 onClicked: backend.SaveConfigSettings()
             }
@@ -162,7 +164,6 @@ CustomWindow {
                             ObjectLabelButton {
                                 objectName: "pageButton" + index
                                 text: modelData
-                                highlighted: window.pageIndex === index
                                 backgroundColor: window.pageIndex === index ? Style.primary : Style.background
                                 foregroundColor: window.pageIndex === index ? Style.forePrimary : Style.foreBackground
                                 onClicked: window.setIndex(index)
@@ -176,10 +177,8 @@ CustomWindow {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     currentIndex: window.pageIndex
-                    Loader {
-                        objectName: "noiseReductionPage"
+                    NoiseReductionOptions {
                         enabled: !backend.isHistoryViewMode && window.enabled
-                        sourceComponent: window.noiseReductionPage
                     }
                     BeamControlOptions {
                         enabled: !backend.isHistoryViewMode && window.enabled

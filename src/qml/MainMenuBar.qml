@@ -13,7 +13,7 @@ MenuBar {
         objectName: "fileMenu"
         title: " File "
         MenuItem { text: "Current Preset: " + backend.loadedSettingsName; enabled: false }
-        MenuItem { text: "Manage Presets..."; onTriggered: menuBar.appWindow.openWindow("advancedWindow") }
+        MenuItem { text: "Manage Presets..."; onTriggered: menuBar.appWindow.windows.advancedWindow.openWithSettingsManager() }
         MenuSeparator {}
         MenuItem { text: "Profiles Log..."; onTriggered: menuBar.appWindow.openWindow("historyWindow") }
         MenuSeparator {}

@@ -7,70 +7,32 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QImage>
+#include <QLocale>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "backend.h"
 #include "backend_bench.h"
+#include "beam_data_model.h"
 #include "beam_image_profiler.h"
+#include "control_windows_support.h"
 #include "lucid_camera.h"
 #include "mount_controller.h"
 #include "mount_emulator.h"
 
 using namespace app_test;
+using namespace qml_test;
 
 namespace {
-
-QQuickItem *Find(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = Find(child, name)) return found;
-  }
-  return nullptr;
-}
-
-// Shows a window through its own open(): the mount window's takes no
-// argument, the advanced window's an optional page index.
-void Open(QQuickWindow &w) {
-  if (w.metaObject()->indexOfMethod("open()") >= 0) {
-    QMetaObject::invokeMethod(&w, "open");
-  } else {
-    QMetaObject::invokeMethod(&w, "open", Q_ARG(QVariant, QVariant()));
-  }
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-}
-
-// The window of `file` from the bundle, shown.
-std::unique_ptr<QQuickWindow> Load(Backend &backend, const char *file) {
-  QQmlComponent component(&backend.GetEngine(), QUrl(QString("qrc:/") + file));
-  std::unique_ptr<QObject> object(component.create());
-  EXPECT_TRUE(object) << component.errorString().toStdString();
-  auto *window = qobject_cast<QQuickWindow *>(object.get());
-  if (!window) return nullptr;
-  object.release();
-  std::unique_ptr<QQuickWindow> w(window);
-  Open(*w);
-  return w;
-}
-
-QQuickItem *Item(QQuickWindow &w, const char *name) {
-  QQuickItem *item = Find(w.contentItem(), name);
-  EXPECT_TRUE(item) << name;
-  return item;
-}
-
-QPoint CentreOf(QQuickItem *item) {
-  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-void Click(QQuickWindow &w, QQuickItem *item) { QTest::mouseClick(&w, Qt::LeftButton, {}, CentreOf(item)); }
 
 // The emulator's commands from number `from` on.
 std::vector<std::string> CommandsFrom(bench::MountEmulator &emulator, size_t from) {
@@ -95,6 +57,8 @@ void SaveScreenshot(QQuickWindow &w, const char *name) {
 class ControlWindows : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The boxes' texts in a pinned locale: a point before the decimal.
+    QLocale::setDefault(QLocale::c());
     backend = std::make_unique<Backend>(Argc(), Argv(), FastBenchEnvironment());
     emulator = backend->GetMountEmulator();
     mount = backend->GetMount();
@@ -109,18 +73,18 @@ class ControlWindows : public ::testing::Test {
 
 TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   backend->SetMountManualSpeed(4);  // Fast
-  auto w = Load(*backend, "MirrorMountControllerWindow.qml");
+  auto w = LoadWindow(*backend, "MirrorMountControllerWindow.qml");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->title(), "Mount Control");
   EXPECT_EQ(w->minimumSize(), QSize(580, 390));
   EXPECT_EQ(w->maximumSize(), QSize(840, 800));
   EXPECT_EQ(w->property("maximizeButtonVisible").toBool(), false);
-  QQuickItem *state = Item(*w, "mountStateLabel");
-  QQuickItem *chooser = Item(*w, "portChooser");
-  QQuickItem *disconnect = Item(*w, "disconnectButton");
-  QQuickItem *zero = Item(*w, "zeroPointButton");
-  QQuickItem *speed = Item(*w, "manualSpeedBox");
-  QQuickItem *near_pad = Item(*w, "nearJogPad");
+  QQuickItem *state = WindowItem(*w, "mountStateLabel");
+  QQuickItem *chooser = WindowItem(*w, "portChooser");
+  QQuickItem *disconnect = WindowItem(*w, "disconnectButton");
+  QQuickItem *zero = WindowItem(*w, "zeroPointButton");
+  QQuickItem *speed = WindowItem(*w, "manualSpeedBox");
+  QQuickItem *near_pad = WindowItem(*w, "nearJogPad");
   ASSERT_TRUE(state && chooser && disconnect && zero && speed && near_pad);
   // Opening the window wrote nothing back.
   EXPECT_EQ(backend->GetMountManualSpeed(), 4);
@@ -148,7 +112,7 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
 
   // Press and release "Up" on the near pad: ny's jog at Fast, then both
   // axes of its channel stop.
-  QQuickItem *up = Find(near_pad, "jogUpButton");
+  QQuickItem *up = FindItem(near_pad, "jogUpButton");
   ASSERT_TRUE(up);
   const size_t before = emulator->TotalCommands();
   QTest::mousePress(w.get(), Qt::LeftButton, {}, CentreOf(up));
@@ -176,7 +140,7 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   const auto cancel_cmds = CommandsFrom(*emulator, before_cancel);
   EXPECT_NE(std::find(cancel_cmds.begin(), cancel_cmds.end(), "1ST"), cancel_cmds.end());
   QTest::mouseRelease(w.get(), Qt::LeftButton, {}, CentreOf(up));
-  Open(*w);
+  OpenWindow(*w);
 
   // Speed mapping both ways: 1 Slow, 2 Normal, 3 Express, 4 Fast, others Normal.
   for (auto [value, index] :
@@ -191,11 +155,11 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   }
 
   // The response-time pane only in experimental mode; it shows and sets the interval.
-  QQuickItem *pane = Item(*w, "responseTimePane");
+  QQuickItem *pane = WindowItem(*w, "responseTimePane");
   EXPECT_FALSE(pane->isVisible());
   backend->SetExperimentalMode(true);
   EXPECT_TRUE(pane->isVisible());
-  QQuickItem *interval = Item(*w, "commandIntervalBox");
+  QQuickItem *interval = WindowItem(*w, "commandIntervalBox");
   mount->SetCommandInterval(20);
   EXPECT_EQ(interval->property("value").toInt(), 20);
   EXPECT_EQ(interval->property("from").toInt(), 5);
@@ -203,11 +167,11 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   EXPECT_EQ(mount->GetCommandInterval(), 20);
 
   // The confirmation dialog: Cancel starts nothing; its text as the operator reads it.
-  Click(*w, zero);
+  ClickItem(*w, zero);
   QObject *dialog = w->findChild<QObject *>("zeroPointDialog");
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->property("visible").toBool());
-  QQuickItem *text = Find(w->contentItem()->window()->contentItem(), "zeroPointDialogText");
+  QQuickItem *text = FindItem(w->contentItem()->window()->contentItem(), "zeroPointDialogText");
   if (text) {
     EXPECT_EQ(text->property("text").toString(),
               "Are you sure you want to move mirror-mount to zero point?\nThis will take a few minutes.");
@@ -217,7 +181,7 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   SaveScreenshot(*w, "mount_window.png");
 
   // Disabled by the main window while it is busy: nothing to press, the indicator turns.
-  QQuickItem *busy = Item(*w, "busyIndicator");
+  QQuickItem *busy = WindowItem(*w, "busyIndicator");
   EXPECT_FALSE(busy->property("running").toBool());
   w->setProperty("enabled", false);
   EXPECT_TRUE(busy->property("running").toBool());
@@ -227,7 +191,7 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   EXPECT_TRUE(disconnect->isEnabled());
 
   // Disconnect: the chooser falls back to row 0.
-  Click(*w, disconnect);
+  ClickItem(*w, disconnect);
   EXPECT_FALSE(mount->IsConnected());
   EXPECT_EQ(chooser->property("currentIndex").toInt(), 0);
   EXPECT_EQ(state->property("text").toString(), "DISCONNECTED");
@@ -246,7 +210,7 @@ TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
   const double clip = profiler->GetClipLevel();
   const double scaling = backend->GetAutoAlignErrorScaling();
   QSignalSpy loaded(backend.get(), &Backend::settingsLoaded);
-  auto w = Load(*backend, "AdvancedControllerWindow.qml");
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->title(), "Advanced Control");
   EXPECT_EQ(w->minimumSize(), QSize(860, 500));
@@ -265,30 +229,35 @@ TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
   QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, 1));
   QMetaObject::invokeMethod(w.get(), "getIndex", Q_RETURN_ARG(QVariant, index));
   EXPECT_EQ(index.toInt(), 1);
-  // The preset manager's seam: announced, and opened once a dialog is supplied.
+  // openWithSettingsManager shows the window with the preset manager open.
   QSignalSpy manager(w.get(), SIGNAL(settingsManagerRequested()));
+  QObject *presets = w->findChild<QObject *>("settingsManagerDialog");
+  ASSERT_TRUE(presets);
+  EXPECT_FALSE(presets->property("visible").toBool());
   QMetaObject::invokeMethod(w.get(), "openWithSettingsManager");
   EXPECT_EQ(manager.count(), 1);
+  EXPECT_TRUE(presets->property("visible").toBool());
+  QMetaObject::invokeMethod(presets, "close");
 
   // Metric labels: type 1 (near scale 2.14), ipX 100 and the near camera's pixel size.
   profiler->SetIpX(100.0);
   profiler->SetIpY(0.0);
-  QQuickItem *metric = Item(*w, "nearTargetMetric");
+  QQuickItem *metric = WindowItem(*w, "nearTargetMetric");
   const double pixel = backend->GetCamera(0)->GetPhysicalPixelSize();
   EXPECT_EQ(metric->property("text").toString(),
             QString("Metric(𝜇𝑚): %1 , 0.0").arg(100.0 * pixel * 2.14, 0, 'f', 1));
-  QQuickItem *x_box = Item(*w, "nearTargetX");
+  QQuickItem *x_box = WindowItem(*w, "nearTargetX");
   EXPECT_EQ(x_box->property("value").toInt(), 1000);
   EXPECT_EQ(x_box->property("from").toInt(), -12240);
   EXPECT_EQ(x_box->property("to").toInt(), 12240);
-  EXPECT_EQ(Item(*w, "nearTargetY")->property("to").toInt(), 10240);
+  EXPECT_EQ(WindowItem(*w, "nearTargetY")->property("to").toInt(), 10240);
 
   // Clip level shown x 1000; tracking mode and its hint; clip disabled in Position Only.
-  QQuickItem *clip_box = Item(*w, "clipLevelBox");
+  QQuickItem *clip_box = WindowItem(*w, "clipLevelBox");
   profiler->SetClipLevel(0.5);
   EXPECT_EQ(clip_box->property("value").toInt(), 500);
-  QQuickItem *mode = Item(*w, "trackingModeBox");
-  QQuickItem *hint = Item(*w, "trackingModeHint");
+  QQuickItem *mode = WindowItem(*w, "trackingModeBox");
+  QQuickItem *hint = WindowItem(*w, "trackingModeHint");
   profiler->SetFirstOrderMomentOnly(true);
   EXPECT_EQ(mode->property("currentIndex").toInt(), 0);
   EXPECT_EQ(hint->property("text").toString(), "* First order moment without integration.");
@@ -299,7 +268,7 @@ TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
   EXPECT_TRUE(clip_box->isEnabled());
 
   // Dead zone: the range and the live value.
-  QQuickItem *zone = Item(*w, "nearDeadZone");
+  QQuickItem *zone = WindowItem(*w, "nearDeadZone");
   backend->SetAutoAlignNearMarginOfError(7);
   EXPECT_EQ(zone->property("value").toInt(), 7);
   EXPECT_EQ(zone->property("to").toInt(), 2448);
@@ -308,7 +277,7 @@ TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
 
   // Reset only after Yes.
   backend->SetAutoAlignNearMarginOfError(9);
-  QQuickItem *reset = Item(*w, "resetBeamControlButton");
+  QQuickItem *reset = WindowItem(*w, "resetBeamControlButton");
   QObject *dialog = w->findChild<QObject *>("resetBeamControlDialog");
   ASSERT_TRUE(reset && dialog);
   QMetaObject::invokeMethod(reset, "clicked");
@@ -318,6 +287,468 @@ TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
   QMetaObject::invokeMethod(reset, "clicked");
   QMetaObject::invokeMethod(dialog, "accept");
   EXPECT_EQ(backend->GetAutoAlignNearMarginOfError(), 1);
+}
+
+// The noise-reduction settings of one profiler.
+struct NoiseSettings {
+  bool lowpass;
+  bool background;
+  bool median;
+  bool threshold;
+  double factor;
+  int kernel;
+  double sigma;
+  double level;
+};
+
+void Apply(zandel_sdk::BeamImageProfiler &p, const NoiseSettings &s) {
+  p.SetLowpassFilterEnabled(s.lowpass);
+  p.SetBackgroundRemovalEnabled(s.background);
+  p.SetMedianFilterEnabled(s.median);
+  p.SetThresholdEnabled(s.threshold);
+  p.SetBackgroundRemovalFactor(s.factor);
+  p.SetMedianFilterKernelSize(s.kernel);
+  p.SetThresholdGaussianSigma(s.sigma);
+  p.SetSensorThreshold(s.level);
+}
+
+// Compares exactly: a value rounded on its way through a box differs.
+void ExpectSettings(const zandel_sdk::BeamImageProfiler &p, const NoiseSettings &s, const char *field) {
+  SCOPED_TRACE(field);
+  EXPECT_EQ(p.GetLowpassFilterEnabled(), s.lowpass);
+  EXPECT_EQ(p.GetBackgroundRemovalEnabled(), s.background);
+  EXPECT_EQ(p.GetMedianFilterEnabled(), s.median);
+  EXPECT_EQ(p.GetThresholdEnabled(), s.threshold);
+  EXPECT_EQ(p.GetBackgroundRemovalFactor(), s.factor);
+  EXPECT_EQ(p.GetMedianFilterKernelSize(), s.kernel);
+  EXPECT_EQ(p.GetThresholdGaussianSigma(), s.sigma);
+  EXPECT_EQ(p.GetSensorThreshold(), s.level);
+}
+
+// The advanced window's controls that steer a run: the noise-reduction
+// stages of both fields (not "Profiles to Average") ...
+const std::vector<const char *> kStageControls = {
+    "nearLowpassSwitch",      "nearBackgroundSwitch", "nearBackgroundOffsetBox", "nearBackgroundSlider",
+    "nearMedianSwitch",       "nearKernelSizeBox",    "nearThresholdSwitch",     "nearSigmaBox",
+    "nearThresholdBox",       "nearThresholdSlider",  "farLowpassSwitch",        "farBackgroundSwitch",
+    "farBackgroundOffsetBox", "farBackgroundSlider",  "farMedianSwitch",         "farKernelSizeBox",
+    "farThresholdSwitch",     "farSigmaBox",          "farThresholdBox",         "farThresholdSlider"};
+// ... and the targets, dead zones and scalings of the beam-control page.
+const std::vector<const char *> kBeamControls = {
+    "nearTargetX",     "nearTargetY",        "nearSetTargetButton", "farTargetX",
+    "farTargetY",      "farSetTargetButton", "nearDeadZone",        "farDeadZone",
+    "errorScalingBox", "errorScalingSlider", "nearStepScalingBox",  "farStepScalingBox"};
+
+std::string EnabledOnes(QQuickWindow &w, const std::vector<const char *> &names, bool enabled) {
+  std::string out;
+  for (const char *name : names) {
+    QQuickItem *item = WindowItem(w, name);
+    if (item && item->isEnabled() == enabled) out += std::string(name) + " ";
+  }
+  return out;
+}
+
+TEST_F(ControlWindows, NoiseReductionPageShowsValuesWithoutWritingThem) {
+  // Values the one-decimal boxes and the 0.1 steps of the sliders cannot show exactly.
+  const NoiseSettings near{true, true, true, true, 0.0123, 7, 0.55, 0.04567};
+  const NoiseSettings far{false, true, false, true, 0.0005, 21, 2.96, 0.12345};
+  auto p0 = backend->GetProfiler(0);
+  auto p1 = backend->GetProfiler(1);
+  Apply(*p0, near);
+  Apply(*p1, far);
+  backend->SetProfilingAverageCount(4);
+  auto spies = ChangeSpies(p0.get(), "profiler1");
+  for (auto &spy : ChangeSpies(p1.get(), "profiler2")) spies.push_back(std::move(spy));
+  for (auto &spy : ChangeSpies(backend.get(), "backend")) spies.push_back(std::move(spy));
+
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QMetaObject::invokeMethod(w.get(), "open", Q_ARG(QVariant, 0));
+  EXPECT_TRUE(WindowItem(*w, "noiseReductionOptions")->isVisible());
+  QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, 1));
+  QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, 0));
+  Pump(100);
+  ExpectSettings(*p0, near, "near");
+  ExpectSettings(*p1, far, "far");
+  EXPECT_EQ(backend->GetProfilingAverageCount(), 4);
+  for (const auto &[name, spy] : spies) EXPECT_EQ(spy->count(), 0) << name << " changed on showing";
+
+  // What the page shows: rounded to the box's decimal, clamped to its range.
+  for (const auto &[name, text] :
+       std::vector<std::pair<const char *, QString>>{{"nearBackgroundOffsetBox", "1.2"},
+                                                     {"nearKernelSizeBox", "7"},
+                                                     {"nearSigmaBox", "0.6"},
+                                                     {"nearThresholdBox", "4.6"},
+                                                     {"farBackgroundOffsetBox", "0.1"},
+                                                     {"farKernelSizeBox", "21"},
+                                                     {"farSigmaBox", "3.0"},
+                                                     {"farThresholdBox", "12.3"},
+                                                     {"averageCountBox", "4"}}) {
+    EXPECT_EQ(Shown(WindowItem(*w, name)), text) << name;
+  }
+  for (const auto &[name, value] :
+       std::vector<std::pair<const char *, double>>{{"nearBackgroundSlider", 1.23},
+                                                    {"nearThresholdSlider", 4.567},
+                                                    {"farBackgroundSlider", 0.1},
+                                                    {"farThresholdSlider", 12.345}}) {
+    EXPECT_NEAR(WindowItem(*w, name)->property("value").toDouble(), value, 1e-9) << name;
+  }
+  for (const auto &[name, on] : std::vector<std::pair<const char *, bool>>{{"nearLowpassSwitch", true},
+                                                                           {"farLowpassSwitch", false},
+                                                                           {"farBackgroundSwitch", true},
+                                                                           {"farMedianSwitch", false}}) {
+    EXPECT_EQ(WindowItem(*w, name)->property("checked").toBool(), on) << name;
+  }
+  EXPECT_EQ(WindowItem(*w, "averageCountHint")->property("text").toString(),
+            "* The average of 4 consecutive profiles becomes the final profile data, including error.");
+  // A stage's own controls follow its switch; the switch itself stays enabled.
+  EXPECT_FALSE(WindowItem(*w, "farKernelSizeBox")->isEnabled());
+  EXPECT_TRUE(WindowItem(*w, "farMedianSwitch")->isEnabled());
+  EXPECT_TRUE(WindowItem(*w, "farBackgroundOffsetBox")->isEnabled());
+
+  // Changes made elsewhere appear at once: a factor 0.01 shows "1.0" and
+  // puts the slider at 1.0; the count 1 has its own hint.
+  p0->SetBackgroundRemovalFactor(0.01);
+  EXPECT_EQ(Shown(WindowItem(*w, "nearBackgroundOffsetBox")), "1.0");
+  EXPECT_DOUBLE_EQ(WindowItem(*w, "nearBackgroundSlider")->property("value").toDouble(), 1.0);
+  backend->SetProfilingAverageCount(1);
+  EXPECT_EQ(WindowItem(*w, "averageCountHint")->property("text").toString(),
+            "* The measured profile is output immediately.");
+  p1->SetMedianFilterEnabled(true);
+  EXPECT_TRUE(WindowItem(*w, "farMedianSwitch")->property("checked").toBool());
+  EXPECT_TRUE(WindowItem(*w, "farKernelSizeBox")->isEnabled());
+  EXPECT_DOUBLE_EQ(p0->GetThresholdGaussianSigma(), 0.55);
+}
+
+TEST_F(ControlWindows, NoiseReductionPageWritesTheOperatorsEdits) {
+  auto p0 = backend->GetProfiler(0);
+  auto p1 = backend->GetProfiler(1);
+  Apply(*p0, {true, true, true, true, 0.0123, 5, 0.55, 0.0123});
+  Apply(*p1, {true, true, true, true, 0.0123, 5, 0.55, 0.0123});
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QMetaObject::invokeMethod(w.get(), "open", Q_ARG(QVariant, 0));
+
+  // Typed values, one box at a time; each writes its own property only, and
+  // a value outside the box's range is refused.
+  struct Edit {
+    const char *box;
+    QString typed;
+    std::function<double()> read;
+    double expected;
+  };
+  const std::vector<Edit> edits = {
+      {"nearBackgroundOffsetBox", "2.5", [&] { return p0->GetBackgroundRemovalFactor(); }, 0.025},
+      {"nearBackgroundOffsetBox", "0.0", [&] { return p0->GetBackgroundRemovalFactor(); }, 0.025},
+      {"nearSigmaBox", "1.5", [&] { return p0->GetThresholdGaussianSigma(); }, 1.5},
+      {"nearSigmaBox", "3.5", [&] { return p0->GetThresholdGaussianSigma(); }, 1.5},
+      {"nearThresholdBox", "12.5", [&] { return p0->GetSensorThreshold(); }, 0.125},
+      {"nearKernelSizeBox", "4", [&] { return double(p0->GetMedianFilterKernelSize()); }, 3},
+      {"nearKernelSizeBox", "25", [&] { return double(p0->GetMedianFilterKernelSize()); }, 3},
+      {"farBackgroundOffsetBox", "50.0", [&] { return p1->GetBackgroundRemovalFactor(); }, 0.5},
+      {"farSigmaBox", "0.0", [&] { return p1->GetThresholdGaussianSigma(); }, 0.0},
+      {"farThresholdBox", "100.0", [&] { return p1->GetSensorThreshold(); }, 1.0},
+      {"farKernelSizeBox", "21", [&] { return double(p1->GetMedianFilterKernelSize()); }, 21},
+      {"averageCountBox", "3", [&] { return double(backend->GetProfilingAverageCount()); }, 3},
+      {"averageCountBox", "11", [&] { return double(backend->GetProfilingAverageCount()); }, 3}};
+  for (const Edit &edit : edits) {
+    TypeInto(*w, WindowItem(*w, edit.box), edit.typed);
+    EXPECT_EQ(edit.read(), edit.expected) << edit.box << " typed " << edit.typed.toStdString();
+  }
+  // Typing 4 at 5 leaves "Kernel Size" showing the profiler's 3.
+  EXPECT_EQ(Shown(WindowItem(*w, "nearKernelSizeBox")), "3");
+  EXPECT_EQ(p1->GetAverageCount(), 3);
+  // The boxes of the other field and the untouched values kept theirs.
+  EXPECT_EQ(p1->GetMedianFilterKernelSize(), 21);
+  EXPECT_EQ(p0->GetBackgroundRemovalFactor(), 0.025);
+  EXPECT_EQ(p1->GetThresholdGaussianSigma(), 0.0);
+
+  // Sliders: an arrow key moves by one 0.1 % step and writes that step.
+  for (const auto &[name, key, read, expected] :
+       std::vector<std::tuple<const char *, Qt::Key, std::function<double()>, double>>{
+           {"nearBackgroundSlider", Qt::Key_Right, [&] { return p0->GetBackgroundRemovalFactor(); }, 0.026},
+           {"nearThresholdSlider", Qt::Key_Left, [&] { return p0->GetSensorThreshold(); }, 0.124}}) {
+    QQuickItem *slider = WindowItem(*w, name);
+    slider->forceActiveFocus();
+    QTest::keyClick(w.get(), key);
+    EXPECT_EQ(read(), expected) << name;
+  }
+  // A click on the track writes the snapped value under the pointer.
+  QQuickItem *track = WindowItem(*w, "farBackgroundSlider");
+  QTest::mouseClick(w.get(), Qt::LeftButton, {},
+                    track->mapToScene(QPointF(track->width() * 0.75, track->height() / 2)).toPoint());
+  const double clicked = track->property("value").toDouble();
+  EXPECT_GT(clicked, 60.0);
+  EXPECT_LT(clicked, 90.0);
+  EXPECT_DOUBLE_EQ(p1->GetBackgroundRemovalFactor(), std::round(clicked * 10) / 1000);
+
+  // Switches: a click toggles the property, and the stage's controls follow.
+  ClickItem(*w, WindowItem(*w, "nearMedianSwitch"));
+  EXPECT_FALSE(p0->GetMedianFilterEnabled());
+  EXPECT_FALSE(WindowItem(*w, "nearKernelSizeBox")->isEnabled());
+  ClickItem(*w, WindowItem(*w, "farLowpassSwitch"));
+  EXPECT_FALSE(p1->GetLowpassFilterEnabled());
+  EXPECT_TRUE(p0->GetLowpassFilterEnabled());
+
+  // Reset only after Yes; the page shows the defaults at once.
+  QQuickItem *reset = WindowItem(*w, "resetNoiseReductionButton");
+  QObject *dialog = w->findChild<QObject *>("resetNoiseReductionDialog");
+  ASSERT_TRUE(reset && dialog);
+  ClickItem(*w, reset);
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  QMetaObject::invokeMethod(dialog, "reject");
+  EXPECT_EQ(p0->GetBackgroundRemovalFactor(), 0.026);
+  EXPECT_EQ(backend->GetProfilingAverageCount(), 3);
+  ClickItem(*w, reset);
+  QMetaObject::invokeMethod(dialog, "accept");
+  const NoiseSettings defaults{false, false, false, true, 0.05, 3, 0.5, 0.05};
+  ExpectSettings(*p0, defaults, "near");
+  ExpectSettings(*p1, defaults, "far");
+  EXPECT_EQ(backend->GetProfilingAverageCount(), 1);
+  EXPECT_EQ(Shown(WindowItem(*w, "nearBackgroundOffsetBox")), "5.0");
+  EXPECT_EQ(Shown(WindowItem(*w, "farSigmaBox")), "0.5");
+}
+
+TEST_F(ControlWindows, AdvancedWindowPresetRowSavesLoadsAndFollows) {
+  backend->SaveConfigSettings("bench");
+  QSignalSpy loaded(backend.get(), &Backend::settingsLoaded);
+  QSignalSpy saved(backend.get(), &Backend::settingsSaved);
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QQuickItem *box = WindowItem(*w, "presetBox");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->property("currentText").toString(), "default");
+  EXPECT_EQ(box->property("width").toInt(), 180);
+
+  // Selecting an entry in the box's own list loads it.
+  ClickItem(*w, box);
+  QObject *popup = box->property("popup").value<QObject *>();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(PumpUntil([&] { return popup->property("opened").toBool(); }));
+  QQuickItem *entry = nullptr;
+  for (QQuickItem *item : ItemsShowing(w->contentItem(), "bench")) {
+    for (QQuickItem *up = item; up; up = up->parentItem())
+      if (up->inherits("QQuickItemDelegate")) entry = up;
+  }
+  ASSERT_TRUE(entry);
+  ClickItem(*w, entry);
+  ASSERT_EQ(loaded.count(), 1);
+  EXPECT_EQ(loaded.at(0).at(0).toString(), "bench");
+  EXPECT_EQ(backend->GetLoadedSettingsName(), "bench");
+  EXPECT_EQ(box->property("currentText").toString(), "bench");
+
+  // The box follows loads and saves made elsewhere; following never reloads.
+  backend->LoadConfigSettings("default");
+  EXPECT_EQ(box->property("currentText").toString(), "default");
+  backend->SaveConfigSettings("zeta");
+  EXPECT_EQ(box->property("count").toInt(), 3);
+  EXPECT_EQ(box->property("currentText").toString(), "default");
+  EXPECT_EQ(loaded.count(), 2);
+
+  // Ctrl+S and "SAVE" save the loaded preset; the label tells it.
+  saved.clear();
+  w->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(saved.count(), 1);
+  EXPECT_EQ(saved.at(0).at(0).toString(), "default");
+  ClickItem(*w, WindowItem(*w, "saveButton"));
+  ASSERT_EQ(saved.count(), 2);
+  EXPECT_EQ(saved.at(1).at(0).toString(), "default");
+  QQuickItem *label = WindowItem(*w, "savedLabel");
+  EXPECT_TRUE(PumpUntil([&] { return label->property("text").toString() == "Saved: now"; }));
+  EXPECT_EQ(loaded.count(), 2);
+
+  // "Manage Presets" opens the preset manager at the loaded preset.
+  QObject *manager = w->findChild<QObject *>("settingsManagerDialog");
+  ASSERT_TRUE(manager);
+  ClickItem(*w, WindowItem(*w, "managePresetsButton"));
+  EXPECT_TRUE(manager->property("visible").toBool());
+  EXPECT_EQ(manager->property("currentName").toString(), "default");
+  QMetaObject::invokeMethod(manager, "close");
+  EXPECT_EQ(loaded.count(), 2);
+}
+
+TEST_F(ControlWindows, WhileAligningOrOptimisingTheControlsThatSteerItAreLocked) {
+  ASSERT_TRUE(RunStartUp(*backend));
+  backend->SetCameraHz(20);
+  for (int i = 0; i < 2; ++i) Apply(*backend->GetProfiler(i), {true, true, true, true, 0.05, 3, 0.5, 0.05});
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QQuickItem *preset = WindowItem(*w, "presetBox");
+  QQuickItem *average = WindowItem(*w, "averageCountBox");
+  QQuickItem *tracking = WindowItem(*w, "trackingModeBox");
+  auto all_idle = [&] {
+    EXPECT_EQ(EnabledOnes(*w, kStageControls, false), "");
+    EXPECT_EQ(EnabledOnes(*w, kBeamControls, false), "");
+    EXPECT_TRUE(preset->isEnabled() && average->isEnabled() && tracking->isEnabled());
+  };
+  all_idle();
+
+  // Optimising brightness: the stages and the preset row are locked, the
+  // average count and the beam-control page are not.
+  backend->StartCameraStreaming();
+  auto profiler = backend->GetProfiler(0);
+  ASSERT_TRUE(PumpUntil([&] {
+    auto r = profiler->GetRecentMetaImage();
+    return r && r->beamFound;
+  }));
+  ASSERT_EQ(backend->StartExposureOptimized(), 0);
+  ASSERT_TRUE(backend->IsOptimizingCameraBrightness());
+  EXPECT_EQ(EnabledOnes(*w, kStageControls, true), "");
+  EXPECT_EQ(EnabledOnes(*w, kBeamControls, false), "");
+  EXPECT_TRUE(average->isEnabled());
+  EXPECT_FALSE(preset->isEnabled());
+  backend->StopBrightnessOptimized();
+  ASSERT_TRUE(PumpUntil([&] { return !backend->IsOptimizingCameraBrightness(); }));
+  all_idle();
+
+  // Aligning: all of them, the average count too; the tracking mode stays free.
+  ASSERT_TRUE(backend->StartAutoAligning(""));
+  EXPECT_EQ(EnabledOnes(*w, kStageControls, true), "");
+  EXPECT_EQ(EnabledOnes(*w, kBeamControls, true), "");
+  EXPECT_FALSE(average->isEnabled());
+  EXPECT_FALSE(preset->isEnabled());
+  EXPECT_TRUE(tracking->isEnabled());
+  backend->StopAutoAligning();
+  all_idle();
+
+  // "Set Current Beam Position as Target" takes the model's centroid; with
+  // the cameras stopped it holds still.
+  backend->StopCameraStreaming();
+  Pump(200);
+  QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, 1));
+  for (int field = 0; field < 2; ++field) {
+    auto p = backend->GetProfiler(field);
+    auto *model = p->GetCurrentModel();
+    ASSERT_TRUE(model);
+    const double x = model->GetCentroidX();
+    const double y = model->GetCentroidY();
+    EXPECT_NE(x, 0.0);
+    ClickItem(*w, WindowItem(*w, field == 0 ? "nearSetTargetButton" : "farSetTargetButton"));
+    EXPECT_EQ(p->GetIpX(), x) << field;
+    EXPECT_EQ(p->GetIpY(), y) << field;
+  }
+}
+
+// The windows' texts as the operator reads them, page by page: each text and
+// how many visible items show it.
+TEST_F(ControlWindows, WindowsShowTheirTexts) {
+  struct Text {
+    int page;  // -1: the advanced window's header and list; 0, 1: its pages
+    QString text;
+    int count;
+  };
+  const std::vector<Text> advanced = {
+      {-1, "Advanced Control", 1},
+      {-1, "Preset:", 1},
+      {-1, "SAVE", 1},
+      {-1, "Manage Presets", 1},
+      {-1, "Noise Reduction", 1},
+      {-1, "Beam Control", 1},
+      {0, "Reset to Default", 1},
+      {0, "Profiles to Average", 1},
+      {0, "* The measured profile is output immediately.", 1},
+      {0, "Near Field\nLow-pass Filter", 1},
+      {0, "Far Field\nLow-pass Filter", 1},
+      {0, "Near Field\nBackground Removal", 1},
+      {0, "Far Field\nBackground Removal", 1},
+      {0, "Offset", 2},
+      {0, "%", 4},
+      {0, "Maximum: 100%", 4},
+      {0, "Near Field\nMedian Filter", 1},
+      {0, "Far Field\nMedian Filter", 1},
+      {0, "Kernel Size", 2},
+      {0, "Near Field\nThreshold", 1},
+      {0, "Far Field\nThreshold", 1},
+      {0, "Gaussian Filter Sigma", 2},
+      {0, "Threshold", 2},
+      {0, "* If you do not want to do a Gaussian filter, set Sigma to 0.", 1},
+      {1, "Reset to Default", 1},
+      {1, "Error Handling", 1},
+      {1,
+       "* Error control flow: Error Input -> Dead Zone -> Error Scaling -> Calculate Control Value -> "
+       "Control Scaling -> Control Output -> Move Mount",
+       1},
+      {1, "Near Field Target Position(𝑝𝑥𝑙)", 1},
+      {1, "Far Field Target Position(𝑝𝑥𝑙)", 1},
+      {1, "𝑥", 2},
+      {1, "𝑦", 2},
+      {1, "Set Current Beam Position as Target", 2},
+      {1, "Near Field Dead Zone(𝑝𝑥𝑙)", 1},
+      {1, "Far Field Dead Zone(𝑝𝑥𝑙)", 1},
+      {1, "Error Scaling", 1},
+      {1, "Near Field Control Scaling", 1},
+      {1, "Far Field Control Scaling", 1},
+      {1, "Near Field Profiling", 1},
+      {1, "Tracking Mode", 1},
+      {1, "Full Profile", 1},
+      {1, "* First & Second order moment.", 1},
+      {1, "Clip-Level", 1},
+      {1, "%", 1},
+      {1, "Maximum: 100%", 1}};
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  for (int page : {0, 1}) {
+    QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, page));
+    for (const Text &t : advanced) {
+      if (t.page != -1 && t.page != page) continue;
+      EXPECT_EQ(int(ItemsShowing(w->contentItem(), t.text).size()), t.count)
+          << "page " << page << ": " << t.text.toStdString();
+    }
+  }
+  // The reset dialogs, open.
+  for (const auto &[page, dialog_name, text] : std::vector<std::tuple<int, const char *, QString>>{
+           {0, "resetNoiseReductionDialog", "Are you sure you want to reset noise reduction settings?"},
+           {1, "resetBeamControlDialog", "Reset to Default"}}) {
+    QMetaObject::invokeMethod(w.get(), "setIndex", Q_ARG(QVariant, page));
+    QObject *dialog = w->findChild<QObject *>(dialog_name);
+    ASSERT_TRUE(dialog) << dialog_name;
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(PumpUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(int(ItemsShowing(w->contentItem(), "Reset to Default").size()), 2) << dialog_name;
+    EXPECT_EQ(int(ItemsShowing(w->contentItem(), text).size()), text == "Reset to Default" ? 2 : 1)
+        << dialog_name;
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->property("visible").toBool(); }));
+  }
+
+  backend->SetExperimentalMode(true);
+  const std::vector<std::pair<QString, int>> mount_texts = {
+      {"Mount Control", 1},
+      {"DISCONNECTED", 1},
+      {"Disconnect", 1},
+      {"Click here to select Mirror-Mount port...", 1},
+      {"Experimental Function", 1},
+      {"Mount Response Time", 1},
+      {"ms", 1},
+      {"Maximum: 50ms", 1},
+      {"* Too short response time may not function properly on system conditions. If the mount does not "
+       "work, power the mount back on and reconnect it.",
+       1},
+      {"Move to Zero Point", 1},
+      {"Manual Move", 1},
+      {"Manual Move Speed", 1},
+      {"Normal", 1},
+      {"Near Field", 1},
+      {"Far Field", 1},
+      {"Up", 2},
+      {"Down", 2},
+      {"Left", 2},
+      {"Right", 2},
+      {"* Press button to move and release to stop.", 1}};
+  auto m = LoadWindow(*backend, "MirrorMountControllerWindow.qml");
+  ASSERT_TRUE(m);
+  for (const auto &[text, count] : mount_texts)
+    EXPECT_EQ(int(ItemsShowing(m->contentItem(), text).size()), count) << text.toStdString();
+  QObject *zero = m->findChild<QObject *>("zeroPointDialog");
+  ASSERT_TRUE(zero);
+  QMetaObject::invokeMethod(zero, "open");
+  ASSERT_TRUE(PumpUntil([&] { return zero->property("opened").toBool(); }));
+  for (const QString &text :
+       {QString("Mount Zero Point"),
+        QString("Are you sure you want to move mirror-mount to zero point?\nThis will take a few minutes.")})
+    EXPECT_EQ(int(ItemsShowing(m->contentItem(), text).size()), 1) << text.toStdString();
 }
 
 }  // namespace
