@@ -27,7 +27,8 @@ CustomWindow {
     // The windows of the other subsystems join here; absent ones are skipped.
     readonly property var windows: ({ descriptionWindow: descriptionWindow, mountWindow: mountWindow,
                                       advancedWindow: advancedWindow, cameraWindow: cameraWindow,
-                                      logWindow: logWindow, settingsWindow: settingsWindow })
+                                      logWindow: logWindow, settingsWindow: settingsWindow,
+                                      historyWindow: historyWindow })
     readonly property bool closing: closingSequence.started
 
     readonly property real nearScale: backend.realMetric ? cam1.physicalPixelSize * backend.nearPixelScale : 1.0
@@ -208,6 +209,7 @@ CustomWindow {
     LogViewer { id: logWindow; objectName: "logWindow" }
     SystemSettingsWindow { id: settingsWindow; objectName: "settingsWindow"; enabled: mainWindow.enabled
         onOpenProfilesLogButtonClicked: mainWindow.reopenWindow("historyWindow") }
+    DatabaseRecordViewerWindow { id: historyWindow; enabled: mainWindow.enabled; onRemoveRequested: function (start, end) { deleteHistoryDialog.ask(start, end); } }
     AboutPopup { id: aboutPopup; objectName: "aboutPopup" }
 
     Shortcut {

@@ -116,6 +116,9 @@ TEST(BackendHistoryTest, RemovingAStreamingPeriodRefreshesListsAndViewCounts) {
 
   QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
   QSignalSpy near(&backend, &Backend::historyViewNearDataCountChanged);
+  QSignalSpy start(&backend, &Backend::startBusyWork);
+  QSignalSpy end(&backend, &Backend::endBusyWork);
+  QSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
   RawDatabase raw;
   // Bad input: an index outside the list, a range that ends before it starts.
   backend.RemoveHistoryByStreamingIndex(3);
@@ -128,18 +131,30 @@ TEST(BackendHistoryTest, RemovingAStreamingPeriodRefreshesListsAndViewCounts) {
   const std::string log = LogText();
   EXPECT_EQ(Occurrences(log, "Remove history failed since streaming record index is not valid."), 2);
   EXPECT_EQ(Occurrences(log, "Remove history failed since invalid time."), 2);
-  // The open period is never removed.
+  // The refusals above started no job.
+  EXPECT_FALSE(backend.IsBusyWorkRunning());
+  EXPECT_EQ(start.count(), 0);
+  // The open period is never removed: its job ends without success.
   backend.RemoveHistoryByStreamingIndex(2);
+  ASSERT_TRUE(PumpUntil([&] { return end.count() == 1 && !backend.IsBusyWorkRunning(); }));
+  EXPECT_FALSE(end.at(0).at(0).toBool());
   EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM streaming_time"), 3);
+  EXPECT_EQ(lists.count(), 0);
 
+  // A removal is a busy-work job: its step, then the end with success.
+  running.clear();
   backend.RemoveHistoryByStreamingIndex(0);
+  ASSERT_TRUE(PumpUntil([&] { return end.count() == 2 && running.count() == 2; }));
+  EXPECT_EQ(start.count(), 2);
+  EXPECT_EQ(start.at(1).at(0).toString(), "Remove history...");
+  EXPECT_TRUE(end.at(1).at(0).toBool());
+  EXPECT_EQ(end.at(1).at(1).toString(), "Done");
   EXPECT_EQ(lists.count(), 1);
   EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near"), 9);
   EXPECT_EQ(Std(backend.GetDatabaseStreamingStartTimeList()),
             (std::vector<std::string>{LocalText(kBase + 20000), LocalText(kBase + 40000)}));
   // The removed rows were inside the viewed range: its counts follow.
-  backend.WaitForBusyWork();
-  ASSERT_TRUE(PumpUntil([&] { return near.count() == 1; }));
+  EXPECT_EQ(near.count(), 1);
   EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 9);
 }
 
@@ -242,6 +257,7 @@ TEST(BackendHistoryTest, RemovalTakesOnlyNumberedEventFoldersInsideTheRange) {
   AddPeriod(0, kBase + 10000);
   backend.ReloadStreamingHistoryList();
   backend.RemoveHistoryByStreamingIndex(0);
+  backend.WaitForBusyWork();
   EXPECT_FALSE(fs::exists(near_root / inside));
   // Inside [0, kBase + 10000] only the all-digit name "0" qualifies besides `inside`.
   EXPECT_FALSE(fs::exists(near_root / "0"));
@@ -298,9 +314,53 @@ TEST(BackendHistoryTest, ViewingAnEmptyRangeLoadsNothingAndEndsDone) {
   }
 }
 
-// The recount after a removal is made at once on the calling thread: a
-// removal that lands while the history load's job runs does not wait for it.
-TEST(BackendHistoryTest, ARemovalDuringAHistoryLoadRecountsWithoutWaitingForTheLoad) {
+// The auto-removal of a full database runs at once on the GUI thread and
+// recounts there: it does not wait for a running job (the history load).
+TEST(BackendHistoryTest, AnAutoRemovalDuringAHistoryLoadRecountsWithoutWaitingForTheLoad) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  backend.SwitchAppToAutoAlignHistoryViewer();
+  AddPeriod(1, 50000);  // the oldest, closed: it will hold the filling rows
+  AddPeriod(kBase, 0);  // open
+  AddRows("near", kBase + 1000, kBase + 3000, 1000);
+  backend.ReloadStreamingHistoryList();
+  ASSERT_TRUE(backend.SetDatabaseMaximumSizeBytes(
+      static_cast<double>(BeamDataContainer::GetPageCount() + 40) * 4096));
+  const QSqlError full = FillUntilFull(1);
+  ASSERT_EQ(full.nativeErrorCode(), "13") << full.text().toStdString();
+  const int64_t filled = RawDatabase().Integer("SELECT COUNT(*) FROM near WHERE time <= 50000");
+  ASSERT_GT(filled, 0);
+  backend.SetHistoryViewTimeRange(Ms(0), Ms(kBase + 50000));
+  backend.WaitForBusyWork();
+  Pump(20);
+  ASSERT_EQ(backend.GetHistoryViewNearDataCount(), filled + 3);
+
+  // The load's job is held at its end until the removal has been made.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> held{false};
+  QObject::connect(
+      &backend, &Backend::endBusyWork, &backend,
+      [&] {
+        if (held.exchange(true)) return;
+        released.wait();
+      },
+      Qt::DirectConnection);
+  Watchdog dog("an auto-removal while the history load runs");
+  backend.ViewHistory();
+  while (!held.load()) std::this_thread::yield();
+  backend.HandleDatabaseInsertFailure(full);  // on this (the GUI) thread, the job still running
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 3) << "recounted before the job ended";
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM streaming_time"), 1);
+  release.set_value();
+  backend.WaitForBusyWork();
+  EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM near"), 3);
+}
+
+// The operator's removal asked for while a job runs (the load) starts after
+// that job as a job of its own: the load reads the rows it was asked for, the
+// removal then takes them, and the lists and counts follow.
+TEST(BackendHistoryTest, AManualRemovalDuringAHistoryLoadRunsAsTheNextJob) {
   Backend backend(Argc(), Argv(), FastBenchEnvironment());
   ASSERT_TRUE(RunStartUp(backend));
   backend.SwitchAppToAutoAlignHistoryViewer();
@@ -314,23 +374,36 @@ TEST(BackendHistoryTest, ARemovalDuringAHistoryLoadRecountsWithoutWaitingForTheL
   Pump(20);
   ASSERT_EQ(backend.GetHistoryViewNearDataCount(), 12);
 
-  // The load's job is held at its end until the removal has been made.
+  // The load's job is held at its end; another thread lets it go.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> held{false};
+  std::atomic<int64_t> rows_at_load_end{-1};
   QObject::connect(
       &backend, &Backend::endBusyWork, &backend,
       [&] {
         if (held.exchange(true)) return;
         released.wait();
+        rows_at_load_end = RawDatabase().Integer("SELECT COUNT(*) FROM near");
       },
       Qt::DirectConnection);
-  Watchdog dog("a removal while the history load runs");
+  QSignalSpy steps(&backend, &Backend::startBusyWork);
+  QSignalSpy ends(&backend, &Backend::endBusyWork);
+  QSignalSpy lists(&backend, &Backend::databaseStreamingListChanged);
+  Watchdog dog("a manual removal while the history load runs");
   backend.ViewHistory();
   while (!held.load()) std::this_thread::yield();
-  backend.RemoveHistoryByStreamingIndex(0);  // on this (the GUI) thread, the job still running
-  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 3) << "recounted before the job ended";
-  release.set_value();
-  backend.WaitForBusyWork();
+  std::thread releaser([&] { release.set_value(); });
+  backend.RemoveHistoryByStreamingIndex(0);  // waits for the load, then starts its job
+  releaser.join();
+  ASSERT_TRUE(PumpUntil([&] { return ends.count() == 2 && !backend.IsBusyWorkRunning(); }));
+  EXPECT_EQ(rows_at_load_end.load(), 12) << "the removal ran inside the load";
+  EXPECT_EQ(steps.last().at(0).toString(), "Remove history...");
+  EXPECT_TRUE(ends.at(1).at(0).toBool());
+  EXPECT_EQ(lists.count(), 1);
+  EXPECT_EQ(backend.GetDatabaseStreamingStartTimeList().size(), 1);
+  EXPECT_EQ(backend.GetHistoryViewNearDataCount(), 3);
   EXPECT_EQ(RawDatabase().Integer("SELECT COUNT(*) FROM near"), 3);
+  // The models keep what the load gave them until the next load.
+  EXPECT_EQ(BeamDataContainer::GetDataModel("near")->GetCount(), 12);
 }

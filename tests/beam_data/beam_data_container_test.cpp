@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
@@ -474,6 +475,71 @@ TEST(BeamDataContainer, DropTableDestroysItsModel) {
   EXPECT_TRUE(model.isNull());
   EXPECT_FALSE(BeamDataContainer::ListTables().contains("extra"));
   EXPECT_FALSE(BeamDataContainer::TableList().contains("extra"));
+}
+
+// A backup or restore copies the file between Close and Initialize: nothing
+// may open it meanwhile (a connection would start a write-ahead log the copy
+// lacks, and during a restore an open would make a fresh empty file at the
+// database path). A table dropped then stays with its rows.
+TEST(BeamDataContainer, WhileClosedNothingReopensTheFileAndADroppedTableKeepsItsRows) {
+  const std::string path = InitializeDatabase();
+  ASSERT_TRUE(BeamDataContainer::CreateDataTable("extra"));
+  for (int k = 1; k <= 20; ++k) {
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(k * 10, 1), "near", true, nullptr));
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(k * 10, 2), "extra", true, nullptr));
+  }
+  QPointer<zandel_sdk::BeamDataModel> model = BeamDataContainer::GetDataModel("extra");
+  ASSERT_FALSE(model.isNull());
+  BeamDataContainer::Close();
+  const auto read = [](const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string closed = read(path);
+  ASSERT_FALSE(closed.empty());
+
+  LogCapture log;
+  struct Attempt {
+    const char *what;
+    std::function<void()> run;
+  };
+  const Attempt attempts[] = {
+      {"DropTable", [] { BeamDataContainer::DropTable("extra"); }},
+      {"CreateDataTable", [] { EXPECT_FALSE(BeamDataContainer::CreateDataTable("other")); }},
+      {"Open", [] { EXPECT_FALSE(BeamDataContainer::Open()); }},
+      {"Insert", [] { EXPECT_FALSE(BeamDataContainer::Insert(MakeProfile(999, 1), "near", true, nullptr)); }},
+      {"GetQuery",
+       [] {
+         DatabaseQueryGuard guard;
+         EXPECT_FALSE(guard->exec("DELETE FROM near"));
+       }},
+      {"another thread's DropTable",
+       [] { std::thread([] { BeamDataContainer::DropTable("near"); }).join(); }},
+  };
+  for (const Attempt &a : attempts) {
+    a.run();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << a.what;
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm")) << a.what;
+    EXPECT_EQ(read(path), closed) << a.what << " changed the closed file";
+    EXPECT_EQ(BeamThreadConnections::Count(), 0) << a.what;
+  }
+  EXPECT_TRUE(log.Contains("BeamDataContainer::DropTable error: the table \"extra\" stays"));
+  // The model went with the request; its users had let go of it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(model.isNull());
+
+  // As a restore does: the file moved away while closed. Nothing makes a
+  // new file at the database path.
+  std::filesystem::rename(path, path + ".aside");
+  BeamDataContainer::DropTable("extra");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::filesystem::rename(path + ".aside", path);
+
+  BeamDataContainer::Initialize(BeamDataContainer::kDatabaseFileName);
+  ASSERT_TRUE(BeamDataContainer::IsOpen());
+  EXPECT_TRUE(BeamDataContainer::ListTables().contains("extra"));
+  EXPECT_EQ(RowCount(path, "extra"), 20);
+  EXPECT_EQ(RowCount(path, "near"), 20);
 }
 
 // The profiler's store handler may be inside Insert, emitting the model's

@@ -711,6 +711,11 @@ class Backend : public QObject {
   bool SwitchAppToBeamProfiler(bool connect_device = true, bool start_streaming = true);
 
   // --- History (backend_history.cpp). GUI thread. ---
+  // The operator's removal of a range (or of a listed streaming period): a
+  // busy-work job with the step "Remove history...", started after the
+  // running job; the lists and counts are announced on the GUI thread and
+  // endBusyWork(removed, "Done") follows. A bad range or index is refused at
+  // once, with its log line, and starts no job.
   void RemoveHistory(QDateTime start, QDateTime end);
   void RemoveHistoryByStreamingIndex(int idx);
   double GetDatabaseFilledSizeRatio();
@@ -878,6 +883,7 @@ class Backend : public QObject {
   void __SetAlignLists(AlignHistoryLists lists);
   void __SetStreamingLists(StreamingHistoryLists lists);
   void __AfterRemoval(const HistoryRemoval &removal);
+  void __StartRemovalJob(std::function<HistoryRemoval()> remove);
   void __StartCountJob();
   void __EmitCountChanges(HistoryCountChange change);
 

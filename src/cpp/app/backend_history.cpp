@@ -5,8 +5,8 @@
 // full database. HistoryStorage returns what changed; the signals go out here
 // on the GUI thread with the database lock free.
 //
-// Threads: the slots on the GUI thread; the counting and loading jobs on the
-// busy-work thread, which hands their results to the GUI thread.
+// Threads: the slots on the GUI thread; the counting, loading and removal
+// jobs on the busy-work thread, which hands their results to the GUI thread.
 #include <QDebug>
 #include <QMetaObject>
 #include <QThread>
@@ -55,10 +55,19 @@ bool Backend::SetDatabaseMaximumSizeBytes(double bytes) {
 QDateTime Backend::GetFirstRecordedTime() { return history_storage_.GetFirstRecordedTime(); }
 QDateTime Backend::GetLastRecordedTime() { return history_storage_.GetLastRecordedTime(); }
 
+// Announces what a removal did: the lists are replaced on the GUI thread
+// (queued from the busy-work thread), and the viewed range is recounted on
+// the calling thread when the removal touched it.
 void Backend::__AfterRemoval(const HistoryRemoval &removal) {
   if (!removal.done) return;
-  __SetAlignLists(removal.align);
-  __SetStreamingLists(removal.streaming);
+  const auto announce = [this, removal] {
+    __SetAlignLists(removal.align);
+    __SetStreamingLists(removal.streaming);
+  };
+  if (QThread::currentThread() == thread())
+    announce();
+  else
+    QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
   qInfo() << "Remove history: longest database lock hold" << removal.longest_lock_hold.count() / 1000000.0
           << "ms in" << removal.lock_holds << "holds";
   QDateTime start, end;
@@ -67,19 +76,52 @@ void Backend::__AfterRemoval(const HistoryRemoval &removal) {
     start = history_view_start_;
     end = history_view_end_;
   }
-  // Rows inside the viewed range went: its counts are stale. Counted here
-  // and now, not as a job: a removal that lands while a job runs (the history
-  // load) must not make this thread wait for that job.
+  // Counted here and now, not as a job of its own: the auto-removal runs on
+  // the GUI thread and must not wait for a running job (a history load).
   if (removal.AffectsView(start, end))
     __EmitCountChanges(history_storage_.UpdateHistoryViewDataCount(start, end));
 }
 
+// The operator's removal takes seconds for a day of rows: it runs as the
+// busy-work job, so the windows show the step and stay disabled meanwhile
+// instead of the GUI thread freezing. Like every job it starts after the
+// running one (the windows are disabled during a job, so the operator asks
+// for it between jobs); from inside a job it runs inline.
+void Backend::__StartRemovalJob(std::function<HistoryRemoval()> remove) {
+  const auto body = [this, remove] {
+    const HistoryRemoval removal = remove();
+    __AfterRemoval(removal);
+    return removal.done;
+  };
+  if (__OnBusyWorkThread()) {
+    body();
+    return;
+  }
+  WaitForBusyWork();
+  emit startBusyWork(QStringLiteral("Remove history..."));
+  __StartBusyWork([this, body] {
+    emit busyWorkRunningChanged();
+    const bool done = body();
+    emit endBusyWork(done, QStringLiteral("Done"));
+  });
+}
+
 void Backend::RemoveHistory(QDateTime start, QDateTime end) {
-  __AfterRemoval(history_storage_.RemoveHistory(start, end));
+  if (!start.isValid() || !end.isValid() || !(start < end)) {
+    history_storage_.RemoveHistory(start, end);  // logs the refusal, changes nothing
+    return;
+  }
+  __StartRemovalJob([this, start, end] { return history_storage_.RemoveHistory(start, end); });
 }
 
 void Backend::RemoveHistoryByStreamingIndex(int idx) {
-  __AfterRemoval(history_storage_.RemoveHistoryByStreamingIndex(idx));
+  // The index is one of the list the operator sees; the job reads the
+  // period's stored times (an open period is refused there).
+  if (idx < 0 || idx >= streaming_lists_.start_time.size()) {
+    history_storage_.RemoveHistoryByStreamingIndex(-1);  // logs the refusal
+    return;
+  }
+  __StartRemovalJob([this, idx] { return history_storage_.RemoveHistoryByStreamingIndex(idx); });
 }
 
 void Backend::HandleDatabaseInsertFailure(QSqlError error) {

@@ -264,7 +264,10 @@ bool BeamDataContainer::Open() {
   Lock lock(DatabaseLock());
   auto &s = State();
   if (s.opened) return EnsureConnection() != nullptr;
-  if (s.file_name.isEmpty()) return false;
+  // Closed by Close (a backup or restore copies the file meanwhile): only
+  // Initialize opens it again, so no caller can slip a connection, a
+  // write-ahead log or a fresh empty file in under the copy.
+  if (!s.initialised || s.file_name.isEmpty()) return false;
 
   const bool log_steps = s.open_fault == zandel_sdk::DatabaseFault::kNone;
   if (!QDir().mkpath(s.folder)) {
@@ -614,13 +617,19 @@ void BeamDataContainer::DropTableIfEmpty(const QString &table) {
 void BeamDataContainer::DropTable(const QString &table) {
   Lock lock(DatabaseLock());
   if (!CheckName(table, "BeamDataContainer::DropTable error:")) return;
-  Open();
   auto &s = State();
-  QSqlQuery *q = ThreadQuery();
-  if (q->exec("DROP TABLE " + Quoted(table) + ";"))
-    s.table_list.removeAll(table);
-  else
-    qCritical() << "BeamDataContainer::DropTable error:" << q->lastError().text();
+  if (!Open()) {
+    // The table and its rows stay: the file is closed (a backup or restore
+    // runs) or cannot be used; the model still goes, its users let go of it.
+    qCritical().noquote() << QString("BeamDataContainer::DropTable error: the table \"%1\" stays: %2")
+                                 .arg(table, kNotOpenError);
+  } else {
+    QSqlQuery *q = ThreadQuery();
+    if (q->exec("DROP TABLE " + Quoted(table) + ";"))
+      s.table_list.removeAll(table);
+    else
+      qCritical() << "BeamDataContainer::DropTable error:" << q->lastError().text();
+  }
   // Deleted here unless an Insert is still emitting its signals; then that
   // Insert lets go of it last.
   s.registry.erase(table);

@@ -54,7 +54,8 @@ class BeamDataContainer {
   // (QStandardPaths::AppDataLocation) and the file name, and opens. Does
   // nothing while initialised. Any thread; takes the database lock.
   static void Initialize(const QString &file_name);
-  // Opens the calling thread's connection unless it is open. The first open
+  // Opens the calling thread's connection unless it is open; false while the
+  // container is closed (before Initialize, after Close). The first open
   // after Initialize also sets the pragmas (auto_vacuum before WAL, before any
   // table), drops the empty tables, creates the six tables of the system again
   // and applies the configured size limit. Any thread; takes the database lock.
@@ -156,7 +157,10 @@ class BeamDataContainer {
   static void DropTableIfEmpty(const QString &table);
   // Drops the table and destroys its model (once an Insert in flight has
   // emitted its signals); the caller must have stopped using the model (the
-  // profiler switches to its own placeholder first).
+  // profiler switches to its own placeholder first). While the file is
+  // closed (between Close and Initialize: a backup or restore copies it) the
+  // file is not reopened: the table and its rows stay, a critical log says
+  // so, and only the model goes.
   static void DropTable(const QString &table);
   // Writes the rows of [start, end] in ascending time as CSV in UTF-8: the
   // header line, then the local time "yyyyMMddhhmmsszzz" and each value as
