@@ -87,20 +87,23 @@ Pane {
     function moveStart(deltaMs) { __setStart(slider.first.value + deltaMs); }
     function moveEnd(deltaMs) { __setEnd(slider.second.value + deltaMs); }
 
-    // The x of a time on the track, and the time at an x of the track.
+    // The x of a time on the track.
     function __trackX(ms) {
         const span = slider.to - slider.from;
         return span > 0 ? (ms - slider.from) / span * track.width : 0;
     }
-    function __timeAt(x) {
-        return slider.from + x / Math.max(1, track.width) * (slider.to - slider.from);
-    }
-    // The alignment run whose span holds the time, -1 when none.
-    function alignIndexAt(ms) {
+    // The alignment run whose span on the track lies under x, -1 when none.
+    // A span is drawn at least 1 px wide and is hit 2 px around, so a short
+    // run on a long scale can still be pointed at.
+    function alignIndexAtX(x) {
         for (let i = 0; i < __alignStarts.length; ++i) {
             const s = HistoryRules.parseListTime(__alignStarts[i]);
             const e = HistoryRules.parseListTime(__alignEnds[i]);
-            if (s && e && s.getTime() <= ms && ms <= e.getTime())
+            if (!s || !e)
+                continue;
+            const left = __trackX(s.getTime());
+            const right = Math.max(left + 1, __trackX(e.getTime()));
+            if (left - 2 <= x && x <= right + 2)
                 return i;
         }
         return -1;
@@ -245,8 +248,7 @@ Pane {
                 preventStealing: true
                 onPositionChanged: function (mouse) {
                     const x = mouse.x - slider.leftPadding;
-                    controller.hoveredRecordIndex = (x < 0 || x > track.width)
-                            ? -1 : controller.alignIndexAt(controller.__timeAt(x));
+                    controller.hoveredRecordIndex = (x < 0 || x > track.width) ? -1 : controller.alignIndexAtX(x);
                 }
                 onExited: controller.hoveredRecordIndex = -1
             }
