@@ -283,7 +283,7 @@ ScrollView {
                         to: 100
                         stepSize: 0.1
                         snapMode: Slider.SnapAlways
-                        onMoved: profiler1.clipLevel = value / 100
+                        onMoved: profiler1.clipLevel = Math.round(value * 10) / 1000
                         Binding on value {
                             value: profiler1.clipLevel * 100
                         }

@@ -631,6 +631,86 @@ TEST_F(ControlWindows, WhileAligningOrOptimisingTheControlsThatSteerItAreLocked)
   }
 }
 
+TEST_F(ControlWindows, BeamControlPageWritesTheOperatorsEdits) {
+  backend->SetDeviceType(1);
+  auto p0 = backend->GetProfiler(0);
+  auto p1 = backend->GetProfiler(1);
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QMetaObject::invokeMethod(w.get(), "open", Q_ARG(QVariant, 1));
+
+  // Typed values, one box at a time; a value outside the box's range is refused.
+  struct Edit {
+    const char *box;
+    QString typed;
+    std::function<double()> read;
+    double expected;
+  };
+  const std::vector<Edit> edits = {
+      {"nearTargetX", "12.5", [&] { return p0->GetIpX(); }, 12.5},
+      {"nearTargetX", "1300.0", [&] { return p0->GetIpX(); }, 12.5},
+      {"nearTargetY", "-1024.0", [&] { return p0->GetIpY(); }, -1024.0},
+      {"farTargetX", "-3.3", [&] { return p1->GetIpX(); }, -3.3},
+      {"farTargetY", "1024.1", [&] { return p1->GetIpY(); }, 0.0},
+      {"nearDeadZone", "7", [&] { return double(backend->GetAutoAlignNearMarginOfError()); }, 7},
+      {"farDeadZone", "2449", [&] { return double(backend->GetAutoAlignFarMarginOfError()); }, 1},
+      {"farDeadZone", "2448", [&] { return double(backend->GetAutoAlignFarMarginOfError()); }, 2448},
+      {"errorScalingBox", "0.50", [&] { return backend->GetAutoAlignErrorScaling(); }, 0.5},
+      {"errorScalingBox", "0.00", [&] { return backend->GetAutoAlignErrorScaling(); }, 0.5},
+      {"nearStepScalingBox", "0.25", [&] { return backend->GetAutoAlignNearStepScaling(); }, 0.25},
+      {"farStepScalingBox", "1.00", [&] { return backend->GetAutoAlignFarStepScaling(); }, 1.0},
+      {"clipLevelBox", "20.0", [&] { return p0->GetClipLevel(); }, 0.2}};
+  for (const Edit &edit : edits) {
+    TypeInto(*w, WindowItem(*w, edit.box), edit.typed);
+    EXPECT_EQ(edit.read(), edit.expected) << edit.box << " typed " << edit.typed.toStdString();
+  }
+  // The dead zone's metric reading: type 1 scales the near pixel by 2.14.
+  const double pixel = backend->GetCamera(0)->GetPhysicalPixelSize();
+  EXPECT_EQ(WindowItem(*w, "nearDeadZoneMetric")->property("text").toString(),
+            QString("Metric(𝜇𝑚): %1").arg(7 * pixel * 2.14, 0, 'f', 1));
+
+  // Sliders: an arrow key moves by one step and writes that step.
+  for (const auto &[name, key, read, expected] :
+       std::vector<std::tuple<const char *, Qt::Key, std::function<double()>, double>>{
+           {"errorScalingSlider", Qt::Key_Right, [&] { return backend->GetAutoAlignErrorScaling(); }, 0.51},
+           {"clipLevelSlider", Qt::Key_Left, [&] { return p0->GetClipLevel(); }, 0.199}}) {
+    QQuickItem *slider = WindowItem(*w, name);
+    slider->forceActiveFocus();
+    QTest::keyClick(w.get(), key);
+    EXPECT_EQ(read(), expected) << name;
+  }
+}
+
+TEST_F(ControlWindows, AdvancedWindowPagesFollowHistoryViewAndTheBusyState) {
+  auto w = LoadWindow(*backend, "AdvancedControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QQuickItem *noise = WindowItem(*w, "noiseReductionOptions");
+  QQuickItem *beam = WindowItem(*w, "beamControlOptions");
+  QQuickItem *preset = WindowItem(*w, "presetBox");
+  QQuickItem *manage = WindowItem(*w, "managePresetsButton");
+  QQuickItem *busy = WindowItem(*w, "busyIndicator");
+  struct State {
+    bool noise, beam, preset, manage, busy;
+  };
+  auto expect = [&](const State &s, const char *when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(noise->isEnabled(), s.noise);
+    EXPECT_EQ(beam->isEnabled(), s.beam);
+    EXPECT_EQ(preset->isEnabled(), s.preset);
+    EXPECT_EQ(manage->isEnabled(), s.manage);
+    EXPECT_EQ(busy->property("running").toBool(), s.busy);
+  };
+  expect({true, true, true, true, false}, "live");
+  // Disabled with the main window: the indicator turns.
+  w->setProperty("enabled", false);
+  expect({false, false, false, false, true}, "main window busy");
+  w->setProperty("enabled", true);
+  // In history view the pages rest; the preset row stays.
+  backend->SwitchAppToAutoAlignHistoryViewer();
+  ASSERT_TRUE(backend->IsHistoryViewMode());
+  expect({false, false, true, true, false}, "history view");
+}
+
 // The windows' texts as the operator reads them, page by page: each text and
 // how many visible items show it.
 TEST_F(ControlWindows, WindowsShowTheirTexts) {
