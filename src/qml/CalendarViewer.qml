@@ -108,7 +108,6 @@ Pane {
         GridLayout {
             id: grid
             Layout.fillWidth: true
-            Layout.fillHeight: true
             columns: 7
             rowSpacing: 2
             columnSpacing: 2
@@ -125,7 +124,7 @@ Pane {
             }
             Repeater {
                 model: calendar.firstWeekday
-                Item { Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true }
+                Item { Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.preferredHeight: 36 }
             }
             Repeater {
                 model: calendar.daysInMonth
@@ -135,9 +134,8 @@ Pane {
                     readonly property bool picked: calendar.date === day
                     objectName: "day_" + day
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
-                    Layout.minimumHeight: 28
+                    Layout.preferredHeight: 36
                     radius: 4
                     color: picked ? Style.primary
                                   : (dayMouse.containsMouse ? Style.surfaceVariant : "transparent")
@@ -176,8 +174,9 @@ Pane {
             }
             Repeater {
                 model: 6 - calendar.lastWeekday
-                Item { Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true }
+                Item { Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.preferredHeight: 36 }
             }
         }
+        Item { Layout.fillHeight: true }
     }
 }

@@ -61,6 +61,7 @@ Pane {
         }
 
         Section {
+            objectName: "storageSection"
             Layout.fillWidth: false
             Layout.preferredWidth: (root.availableWidth - parent.columnSpacing) * 0.4
             Layout.fillHeight: true
@@ -100,13 +101,14 @@ Pane {
         }
 
         Section {
+            objectName: "capacitySection"
             Layout.fillWidth: true
             Layout.preferredWidth: (root.availableWidth - parent.columnSpacing) * 0.6
             Layout.fillHeight: true
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 8
-                Label { text: "Maximum Capacity" }
+                Label { text: "Maximum Capacity"; Layout.fillWidth: true; elide: Text.ElideRight }
                 Slider {
                     id: capacitySlider
                     objectName: "capacitySlider"
@@ -123,12 +125,17 @@ Pane {
                         Qt.callLater(root.refresh);
                     }
                 }
+                // Wrapped within the pane: a long text never widens it past the page.
                 Label {
                     objectName: "capacityText"
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
                     text: HistoryRules.capacityText(capacitySlider.value)
                 }
                 Label {
                     objectName: "driveText"
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
                     font.bold: true
                     text: HistoryRules.driveText(capacitySlider.value)
                 }
@@ -200,6 +207,8 @@ Pane {
                     text: "* Restore logs from a backup file. This can only be performed when camera streaming is stopped."
                 }
                 Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
                     font.bold: true
                     text: "WARNING: This operation will remove all current logs."
                 }

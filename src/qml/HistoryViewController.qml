@@ -129,8 +129,7 @@ Pane {
         }
     }
     component StepButton: Button {
-        property real delta: 0
-        Layout.preferredWidth: 56
+        Layout.minimumWidth: implicitWidth
     }
 
     ColumnLayout {

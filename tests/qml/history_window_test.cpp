@@ -22,6 +22,7 @@
 #include "backend_bench.h"
 #include "beam_data_container.h"
 #include "beam_data_model.h"
+#include "history_recording.h"
 #include "lucid_camera.h"
 #include "main_window_harness.h"
 #include "recorded_database.h"
@@ -29,32 +30,9 @@
 using qml_test::MainWindowHarness;
 using qml_test::Watchdog;
 using namespace recorded_db;
+using qml_test::Recording;
 
 namespace {
-
-int64_t Local(int year, int month, int day, int hour, int minute) {
-  return QDateTime(QDate(year, month, day), QTime(hour, minute)).toMSecsSinceEpoch();
-}
-
-// The recording: 3 November 2025 one period; 5 December two periods and a
-// run inside the first; 20 December a run only.
-struct Recording {
-  int64_t p0_start = Local(2025, 11, 3, 10, 0), p0_end = Local(2025, 11, 3, 10, 10);
-  int64_t p1_start = Local(2025, 12, 5, 9, 0), p1_end = Local(2025, 12, 5, 9, 20);
-  int64_t p2_start = Local(2025, 12, 5, 14, 0), p2_end = Local(2025, 12, 5, 14, 30);
-  int64_t r0_start = Local(2025, 12, 5, 9, 5), r0_end = Local(2025, 12, 5, 9, 10);
-  int64_t r1_start = Local(2025, 12, 20, 12, 0), r1_end = Local(2025, 12, 20, 12, 5);
-
-  void Write() const {
-    for (auto [s, e] : {std::pair{p0_start, p0_end}, {p1_start, p1_end}, {p2_start, p2_end}}) {
-      AddPeriod(s, e);
-      AddRows("near", s, e, 60000);
-      AddRows("far", s + 30000, e, 60000);
-    }
-    AddRun(r0_start, r0_end, 1);
-    AddRun(r1_start, r1_end, 2);
-  }
-};
 
 int64_t Count(const char *table, int64_t s, int64_t e) {
   return app_test::RawDatabase().Integer(QString("SELECT COUNT(*) FROM %1 WHERE time >= %2 AND time <= %3")
