@@ -2,9 +2,13 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "WindowRules.js" as WindowRules
+import "ViewRules.js" as ViewRules
 
 // The table of the field's profile values: current value, mean and standard
-// deviation of each row, with the model's count below.
+// deviation of each row, with the model's count below. Rows are moved by
+// press, hold and drag, enlarged by a double click, and a right click shows
+// the row's field as a graph; the order, the enlarged rows and the shown
+// columns are kept in the loaded preset.
 Pane {
     id: sheet
 
@@ -18,6 +22,12 @@ Pane {
     property alias currentVisible: currentBox.checked
     property alias meanVisible: meanBox.checked
     property alias stdevVisible: stdevBox.checked
+    // The width of the name column (the "DATA" header and the "↔" handle).
+    readonly property real nameWidth: dataHeader.width + splitHandleWidth
+    readonly property int splitHandleWidth: 25
+    // The row being moved (its place in the list), -1 when none.
+    property int draggedRow: -1
+    readonly property string keyPrefix: "BeamCumulativeProfiledData/" + index
 
     // [short name, long name, property, kind]: kind "clip" (× 100), "length"
     // (unit scale), "error" (error scale), "area" (unit scale squared) or
@@ -51,9 +61,6 @@ Pane {
         ["Peak", "Peak", "peak", "plain"],
         ["Edge Stp.", "Edge Steepness", "edgeSteepness", "plain"]
     ]
-    // Shown rows: all 27 near, rows 1 to 6 and 25 far.
-    property var order: index === 1 ? Array.from({ length: 27 }, function (_, i) { return i; })
-                                    : [1, 2, 3, 4, 5, 6, 25]
 
     function scaleOf(kind) {
         switch (kind) {
@@ -83,20 +90,115 @@ Pane {
         return WindowRules.shownValue(model[entry[2] + suffix], scaleOf(entry[3]));
     }
 
+    // The shown rows as {index, expand}, in their order.
+    function order() {
+        const list = [];
+        for (let i = 0; i < rowModel.count; ++i)
+            list.push({ index: rowModel.get(i).row, expand: rowModel.get(i).expand });
+        return list;
+    }
+    function setOrder(list) {
+        rowModel.clear();
+        // The list model's role is "row": "index" would hide the delegate's place.
+        for (const entry of ViewRules.sheetOrder(list, index))
+            rowModel.append({ row: entry.index, expand: entry.expand });
+    }
+    // Moves the row at place `from` to place `to` (places in the list).
+    function moveRow(from, to) {
+        if (from < 0 || to < 0 || from >= rowModel.count || to >= rowModel.count || from === to)
+            return;
+        rowModel.move(from, to, 1);
+    }
+    function toggleExpand(place) {
+        if (place >= 0 && place < rowModel.count)
+            rowModel.setProperty(place, "expand", !rowModel.get(place).expand);
+    }
+    // Opens the graph of row `row` (a DataIndex); the clip level and the
+    // target have none.
+    function showGraph(row) {
+        if (row <= 2)
+            return false;
+        graphPopup.field = row;
+        graphPopup.open();
+        return true;
+    }
+
+    function loadOptions(name) {
+        setOrder(backend.GetConfigSettingsGUIValue(name, "list", keyPrefix + "/order"));
+        const readBool = function (suffix) {
+            const v = backend.GetConfigSettingsGUIValue(name, "bool", keyPrefix + suffix);
+            return v === undefined ? true : v;
+        };
+        currentBox.checked = readBool("/current");
+        meanBox.checked = readBool("/mean");
+        stdevBox.checked = readBool("/stdev");
+    }
+    function saveOptions(name) {
+        backend.AddConfigSettingsGUIKeyValue(name, keyPrefix + "/order", order());
+        backend.AddConfigSettingsGUIKeyValue(name, keyPrefix + "/current", currentBox.checked);
+        backend.AddConfigSettingsGUIKeyValue(name, keyPrefix + "/mean", meanBox.checked);
+        backend.AddConfigSettingsGUIKeyValue(name, keyPrefix + "/stdev", stdevBox.checked);
+    }
+
     padding: 4
     background: Rectangle { color: Style.background }
 
+    Component.onCompleted: setOrder(undefined)
+
+    Connections {
+        target: backend
+        function onSettingsLoaded(name) { sheet.loadOptions(name); }
+        function onSettingsSaved(name) { sheet.saveOptions(name); }
+    }
+
+    ListModel { id: rowModel }
+
     ColumnLayout {
+        id: table
         anchors.fill: parent
         spacing: 2
+        // The table dims while the graph of a row is shown.
+        opacity: graphPopup.visible ? 0.5 : 1.0
 
         RowLayout {
             Layout.fillWidth: true
-            Label { text: "DATA"; font.bold: true; Layout.preferredWidth: nameColumnWidth.width }
-            Label { text: "CURR"; font.bold: true; visible: currentBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
-            Label { text: "MEAN"; font.bold: true; visible: meanBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
-            Label { text: "STDEV"; font.bold: true; visible: stdevBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
+            spacing: 0
+            SplitView {
+                id: headerSplit
+                objectName: "profileSheetSplit"
+                Layout.fillWidth: true
+                Layout.preferredHeight: dataLabel.implicitHeight + 4
+                orientation: Qt.Horizontal
+                handle: Rectangle {
+                    objectName: "profileSheetSplitHandle"
+                    implicitWidth: sheet.splitHandleWidth
+                    color: SplitHandle.pressed ? Style.primary : (SplitHandle.hovered ? Style.surfaceVariant : "transparent")
+                    Label {
+                        anchors.centerIn: parent
+                        text: "↔"
+                        font.bold: true
+                    }
+                }
+                Item {
+                    id: dataHeader
+                    objectName: "profileSheetDataHeader"
+                    SplitView.preferredWidth: Math.max(90, sheet.width * 0.3) - sheet.splitHandleWidth
+                    SplitView.minimumWidth: 40
+                    SplitView.maximumWidth: Math.max(40, sheet.width - sheet.splitHandleWidth - 120)
+                    clip: true
+                    Label { id: dataLabel; anchors.verticalCenter: parent.verticalCenter; text: "DATA"; font.bold: true }
+                }
+                RowLayout {
+                    spacing: 6
+                    SplitView.fillWidth: true
+                    Label { text: "CURR"; font.bold: true; visible: currentBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
+                    Label { text: "MEAN"; font.bold: true; visible: meanBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
+                    Label { text: "STDEV"; font.bold: true; visible: stdevBox.checked; Layout.fillWidth: true; Layout.preferredWidth: 1 }
+                }
+            }
             Label {
+                id: helpLabel
+                objectName: "profileSheetHelp"
                 Layout.preferredWidth: implicitWidth
                 text: "    (?)    "
                 ToolTip.visible: helpHover.hovered
@@ -104,7 +206,6 @@ Pane {
                 HoverHandler { id: helpHover }
             }
         }
-        Item { id: nameColumnWidth; width: Math.max(90, sheet.width * 0.3); height: 0 }
 
         ListView {
             id: list
@@ -112,48 +213,149 @@ Pane {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: sheet.order
-            delegate: RowLayout {
-                width: list.width
-                readonly property int row: modelData
+            model: rowModel
+            interactive: sheet.draggedRow < 0
+            moveDisplaced: Transition { NumberAnimation { properties: "y"; duration: 80 } }
+            delegate: Rectangle {
+                id: rowItem
+                readonly property int row: model.row
+                readonly property int place: index
+                readonly property bool expanded: model.expand
                 readonly property string unit: sheet.unitOf(sheet.rows[row][3])
-                Label {
-                    Layout.preferredWidth: nameColumnWidth.width
-                    text: (nameColumnWidth.width < 14 * font.pixelSize ? sheet.rows[row][0] : sheet.rows[row][1])
-                    elide: Text.ElideRight
+                readonly property real fontSize: (expanded ? 2 : 1) * nameLabel.baseSize
+                objectName: "profileSheetRow" + row
+                width: list.width
+                height: nameLabel.implicitHeight + 2
+                color: sheet.draggedRow === place ? Style.surfaceVariant : "transparent"
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 6
+                    Label {
+                        id: nameLabel
+                        objectName: "name" + rowItem.row
+                        readonly property real baseSize: helpLabel.font.pixelSize > 0 ? helpLabel.font.pixelSize
+                                                                                      : helpLabel.fontInfo.pixelSize
+                        font.pixelSize: rowItem.fontSize
+                        Layout.preferredWidth: sheet.nameWidth - 6
+                        text: sheet.nameWidth < 14 * baseSize ? sheet.rows[rowItem.row][0] : sheet.rows[rowItem.row][1]
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "current" + rowItem.row
+                        visible: currentBox.checked
+                        font.pixelSize: rowItem.fontSize
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        elide: Text.ElideRight
+                        text: { const v = sheet.valueText(rowItem.row, ""); return v === "" ? "" : v + rowItem.unit; }
+                    }
+                    Label {
+                        objectName: "mean" + rowItem.row
+                        visible: meanBox.checked
+                        font.pixelSize: rowItem.fontSize
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        elide: Text.ElideRight
+                        text: { const v = sheet.valueText(rowItem.row, "Mean"); return v === "" ? "" : v + rowItem.unit; }
+                    }
+                    Label {
+                        objectName: "stdev" + rowItem.row
+                        visible: stdevBox.checked
+                        font.pixelSize: rowItem.fontSize
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        elide: Text.ElideRight
+                        text: { const v = sheet.valueText(rowItem.row, "Stdev"); return v === "" ? "" : v + rowItem.unit; }
+                    }
+                    Item { Layout.preferredWidth: helpLabel.width }
                 }
-                Label {
-                    objectName: "current" + row
-                    visible: currentBox.checked
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    elide: Text.ElideRight
-                    text: { const v = sheet.valueText(row, ""); return v === "" ? "" : v + unit; }
-                }
-                Label {
-                    visible: meanBox.checked
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    elide: Text.ElideRight
-                    text: { const v = sheet.valueText(row, "Mean"); return v === "" ? "" : v + unit; }
-                }
-                Label {
-                    visible: stdevBox.checked
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    elide: Text.ElideRight
-                    text: { const v = sheet.valueText(row, "Stdev"); return v === "" ? "" : v + unit; }
+                // Press and hold 200 ms, then drag: the row follows the
+                // pointer. A second left click within 200 ms toggles the
+                // enlarged font; a right click shows the graph.
+                MouseArea {
+                    id: rowMouse
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    pressAndHoldInterval: 200
+                    preventStealing: sheet.draggedRow >= 0
+                    onPressAndHold: {
+                        if (mouse.button === Qt.LeftButton)
+                            sheet.draggedRow = rowItem.place;
+                    }
+                    onPositionChanged: {
+                        if (sheet.draggedRow < 0)
+                            return;
+                        const p = mapToItem(list.contentItem, mouse.x, mouse.y);
+                        const target = list.indexAt(10, p.y);
+                        if (target >= 0 && target !== sheet.draggedRow) {
+                            sheet.moveRow(sheet.draggedRow, target);
+                            sheet.draggedRow = target;
+                        }
+                    }
+                    onReleased: sheet.draggedRow = -1
+                    onCanceled: sheet.draggedRow = -1
+                    onClicked: {
+                        if (mouse.button === Qt.RightButton) {
+                            sheet.showGraph(rowItem.row);
+                            return;
+                        }
+                        if (secondClick.running && secondClick.place === rowItem.place) {
+                            secondClick.stop();
+                            sheet.toggleExpand(rowItem.place);
+                        } else {
+                            secondClick.place = rowItem.place;
+                            secondClick.restart();
+                        }
+                    }
                 }
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
-            CheckBox { id: currentBox; text: "CURR"; checked: true }
-            CheckBox { id: meanBox; text: "MEAN"; checked: true }
-            CheckBox { id: stdevBox; text: "STDEV"; checked: true }
+            CheckBox { id: currentBox; objectName: "profileSheetCurrentBox"; text: "CURR"; checked: true }
+            CheckBox { id: meanBox; objectName: "profileSheetMeanBox"; text: "MEAN"; checked: true }
+            CheckBox { id: stdevBox; objectName: "profileSheetStdevBox"; text: "STDEV"; checked: true }
             Item { Layout.fillWidth: true }
             Label { objectName: "profileSheetCount"; text: "Count: " + (sheet.model ? sheet.model.count : 0) }
+        }
+    }
+
+    // The window of a second left click on the same row.
+    Timer {
+        id: secondClick
+        objectName: "profileSheetSecondClick"
+        property int place: -1
+        interval: 200
+    }
+
+    // The graph of one row's field; its data graph exists only while shown
+    // and keeps no options in the preset.
+    Popup {
+        id: graphPopup
+        objectName: "profileSheetGraphPopup"
+        property int field: 3
+        parent: Overlay.overlay
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? Math.round((parent.height - height) / 2) : 0
+        width: Math.max(400, sheet.width)
+        height: Math.max(300, sheet.height * 0.5)
+        modal: false
+        // Focus, so that Escape reaches it.
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 0
+        Loader {
+            id: graphLoader
+            anchors.fill: parent
+            active: graphPopup.visible
+            sourceComponent: BeamDataGraph {
+                objectName: "profileSheetGraph"
+                index: sheet.index
+                beamUnitScale: sheet.beamUnitScale
+                storesOptions: false
+                Component.onCompleted: loadData(graphPopup.field)
+            }
         }
     }
 }

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import BeamImageViewer 1.0
+import "WindowRules.js" as WindowRules
+import "ViewRules.js" as ViewRules
 
 // The live beam image of one field with its status bar (camera state, rate,
 // exposure and gain) and the options the streams read.
@@ -28,18 +30,14 @@ Pane {
     property bool pixelUnitVisible: true
     property int colormapIndex: 2
     property bool brightnessOptimizing: false
+    property bool pointerInside: false
+    readonly property var cameraStatus: ViewRules.imagingStatus(connected, streaming)
+    readonly property var figures: ViewRules.imagingFigures(profiler ? profiler.realFps : 0, cam ? cam.exposure : 0,
+                                                            cam ? cam.gain : 0)
 
     readonly property string keyPrefix: "BeamImaging/" + index
 
     function capture(path) { viewer.Capture(path); }
-
-    function statusText() {
-        if (!connected)
-            return "NO CAMERA SIGNAL";
-        if (!streaming)
-            return "OFF STREAM";
-        return "STREAM";
-    }
 
     function loadOptions(name) {
         const stored = backend.GetConfigSettingsGUIValue(name, "bool", keyPrefix + "/centroidVisible");
@@ -116,9 +114,9 @@ Pane {
             objectName: "imagingStatusBar"
             visible: !view.brightnessOptimizing
             Layout.fillWidth: true
-            Layout.preferredHeight: view.connected ? 20 : -1
-            Layout.fillHeight: !view.connected
-            color: view.streaming ? Style.surfaceVariant : Style.yellow
+            Layout.preferredHeight: view.cameraStatus.fills ? -1 : 20
+            Layout.fillHeight: view.cameraStatus.fills
+            color: view.cameraStatus.live ? Style.surfaceVariant : Style.yellow
             clip: true
             RowLayout {
                 anchors.centerIn: parent
@@ -126,28 +124,19 @@ Pane {
                 spacing: 8
                 Label {
                     objectName: "imagingStatusText"
-                    text: view.statusText()
+                    text: view.cameraStatus.text
                     font.bold: true
-                    font.pointSize: view.connected ? 8 : 14
-                    color: view.streaming ? Style.green : Style.red
+                    font.pointSize: view.cameraStatus.fills ? 14 : 8
+                    color: view.cameraStatus.live ? Style.green : Style.red
                 }
-                Label {
-                    visible: view.streaming
-                    text: (view.profiler ? Math.round(view.profiler.realFps * 10) / 10 : 0) + "Hz"
-                    font.pointSize: 8
-                    color: Style.foreSurfaceVariant
-                }
-                Label {
-                    visible: view.streaming
-                    text: "EXP " + (view.cam ? Math.round(view.cam.exposure) : 0) + "μs"
-                    font.pointSize: 8
-                    color: Style.foreSurfaceVariant
-                }
-                Label {
-                    visible: view.streaming
-                    text: "GAIN " + (view.cam ? Math.round(view.cam.gain) : 0) + "db"
-                    font.pointSize: 8
-                    color: Style.foreSurfaceVariant
+                Repeater {
+                    model: view.cameraStatus.live ? view.figures : []
+                    Label {
+                        objectName: "imagingStatusFigure" + index
+                        text: modelData
+                        font.pointSize: 8
+                        color: Style.foreSurfaceVariant
+                    }
                 }
             }
         }
@@ -170,10 +159,12 @@ Pane {
             pixelScale: view.beamUnitScale
             unitString: backend.realMetric ? (view.index === 1 ? "micrometer" : "microradian") : "pixel"
 
-            ToolTip.visible: view.streaming && hoverHandler.hovered && !optionsMenu.visible
-            ToolTip.text: "𝑥: " + (viewer.mousePosX * view.beamUnitScale).toFixed(2) + view.beamMetricString + "\n𝑦: "
-                          + (viewer.mousePosY * view.beamUnitScale).toFixed(2) + view.beamMetricString
-            HoverHandler { id: hoverHandler }
+            onMousePosChanged: view.pointerInside = true
+            onHoverLeaved: view.pointerInside = false
+            onVisibleChanged: if (!visible) view.pointerInside = false
+            ToolTip.visible: view.streaming && view.pointerInside && !optionsMenu.visible
+            ToolTip.text: "𝑥: " + WindowRules.shownValue(viewer.mousePosX, view.beamUnitScale) + view.beamMetricString
+                          + "\n𝑦: " + WindowRules.shownValue(viewer.mousePosY, view.beamUnitScale) + view.beamMetricString
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
@@ -183,6 +174,16 @@ Pane {
                 }
             }
         }
+    }
+
+    // Where the zoomed or panned viewport lies on the whole image.
+    ViewportIndicator {
+        objectName: "imagingViewportIndicator"
+        x: 8
+        y: 28
+        width: view.width * 0.2
+        height: viewer.imageWidth > 0 ? width * viewer.imageHeight / viewer.imageWidth : 0
+        viewer: viewer
     }
 
     // The view options; the far field has no diameter or intensity.
