@@ -538,7 +538,8 @@ TEST(OperatorWindows, SettingsWindowPagesOnTheRealServerAndPipes) {
   EXPECT_FALSE(Item(w, "streamStartButton", far_pane)->isEnabled());
   backend.StartCameraStreaming();
   ASSERT_TRUE(harness.PumpUntil([&] { return backend.GetCamera(1)->isStreaming(); }));
-  EXPECT_TRUE(Item(w, "streamStartButton", far_pane)->isEnabled());
+  // The pane follows the camera's streaming signal, which reaches the GUI thread queued.
+  EXPECT_TRUE(harness.PumpUntil([&] { return Item(w, "streamStartButton", far_pane)->isEnabled(); }));
   if (pipes.Start(QStringLiteral("FarRes"))) {
     harness.PumpUntil([&] { return Item(w, "streamStartButton", far_pane)->property("text") == "Stop"; },
                       3000);
