@@ -556,6 +556,29 @@ TEST(ImageKeysTest, AMissingViewAnswersInternalBeforeTheNameIsMatched) {
   EXPECT_EQ(colormap.response.max().int_value(), 7);
   const Answer none = remote_test::Get(port, "image.near.targetPoint");
   EXPECT_FALSE(none.response.has_value());
+
+  // The view found once is kept only while it is the window's view of that
+  // name: renamed, moved out of the window or destroyed, it is looked up
+  // again and missing.
+  const auto code = [&] { return remote_test::Get(port, "image.near.colormap").code; };
+  near->setObjectName(QStringLiteral("renamed"));
+  EXPECT_EQ(code(), StatusCode::INTERNAL);
+  near->setObjectName(QStringLiteral("nearImaging"));
+  EXPECT_EQ(code(), StatusCode::OK);
+  QObject *root = backend.GetEngine().rootObjects().first();
+  {
+    QObject elsewhere;
+    near->setParent(&elsewhere);
+    EXPECT_EQ(code(), StatusCode::INTERNAL);
+    near->setParent(root);
+  }
+  EXPECT_EQ(code(), StatusCode::OK);
+  delete root;
+  EXPECT_EQ(code(), StatusCode::INTERNAL);
+  backend.GetEngine().loadData(QByteArray(kNearViewOnly));
+  const Answer fresh = remote_test::Get(port, "image.near.colormap");
+  EXPECT_EQ(fresh.code, StatusCode::OK);
+  EXPECT_EQ(fresh.response.value().int_value(), 2);
   backend.GetServer().Stop();
 }
 

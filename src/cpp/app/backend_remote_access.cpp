@@ -1,5 +1,8 @@
 #include "backend_remote_access.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "backend.h"
 #include "preset_names.h"
 
@@ -11,8 +14,22 @@ bool BackendRemoteAccess::IsAutoAligning() const { return backend_.IsAutoAlignin
 bool BackendRemoteAccess::MountIsZeroPointing() const { return backend_.IsMountZeroPointing(); }
 bool BackendRemoteAccess::IsBusyWorkRunning() const { return backend_.IsBusyWorkRunning(); }
 
+namespace {
+QObject *TopOf(QObject *object) {
+  while (object && object->parent()) object = object->parent();
+  return object;
+}
+}  // namespace
+
 QObject *BackendRemoteAccess::FindQmlObject(const QString &name) const {
-  return backend_.FindQmlObject(name);
+  // Off the GUI thread the application refuses and says so; nothing is kept.
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return backend_.FindQmlObject(name);
+  FoundObject &found = found_[name];
+  if (found.object && found.root && found.object->objectName() == name && TopOf(found.object) == found.root)
+    return found.object;
+  QObject *object = backend_.FindQmlObject(name);
+  found = {object, TopOf(object)};
+  return object;
 }
 
 void BackendRemoteAccess::DelegateStartCameraStreaming() { emit backend_.delegateQmlStartCameraStreaming(); }

@@ -1,6 +1,9 @@
 #pragma once
 // The application as the remote services see it: Backend's flags, its QML
 // views and the four requests it hands to the main window.
+#include <QPointer>
+#include <map>
+
 #include "remote_backend.h"
 
 class Backend;
@@ -14,6 +17,10 @@ class BackendRemoteAccess : public RemoteBackend {
   bool IsAutoAligning() const override;
   bool MountIsZeroPointing() const override;
   bool IsBusyWorkRunning() const override;
+  // The application's look-up, kept: each image request asks for its view,
+  // and a search of the whole window costs the GUI thread more than the
+  // request itself. A kept object answers while it lives, keeps its name
+  // and stays under the window it was found in. GUI thread.
   QObject *FindQmlObject(const QString &name) const override;
   void DelegateStartCameraStreaming() override;
   void DelegateStopCameraStreaming() override;
@@ -56,5 +63,12 @@ class BackendRemoteAccess : public RemoteBackend {
   void SetProfilingAverageCount(int count) override;
 
  private:
+  struct FoundObject {
+    QPointer<QObject> object;
+    QPointer<QObject> root;
+  };
+
   Backend &backend_;
+  // The objects found by name. GUI thread only.
+  mutable std::map<QString, FoundObject> found_;
 };
