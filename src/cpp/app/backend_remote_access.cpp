@@ -89,3 +89,31 @@ void BackendRemoteAccess::SetMountZeroPoint() { backend_.SetMountZeroPoint(); }
 void BackendRemoteAccess::StopMountZeroPointing() { backend_.StopMountZeroPointing(); }
 int BackendRemoteAccess::ProfilingAverageCount() const { return backend_.GetProfilingAverageCount(); }
 void BackendRemoteAccess::SetProfilingAverageCount(int count) { backend_.SetProfilingAverageCount(count); }
+
+double BackendRemoteAccess::AutoAlignErrorScaling() const { return backend_.GetAutoAlignErrorScaling(); }
+void BackendRemoteAccess::SetAutoAlignErrorScaling(double scaling) {
+  backend_.SetAutoAlignErrorScaling(scaling);
+}
+double BackendRemoteAccess::AutoAlignNearStepScaling() const {
+  return backend_.GetAutoAlignNearStepScaling();
+}
+void BackendRemoteAccess::SetAutoAlignNearStepScaling(double scaling) {
+  backend_.SetAutoAlignNearStepScaling(scaling);
+}
+double BackendRemoteAccess::AutoAlignFarStepScaling() const { return backend_.GetAutoAlignFarStepScaling(); }
+void BackendRemoteAccess::SetAutoAlignFarStepScaling(double scaling) {
+  backend_.SetAutoAlignFarStepScaling(scaling);
+}
+int BackendRemoteAccess::AutoAlignNearMarginOfError() const {
+  return backend_.GetAutoAlignNearMarginOfError();
+}
+void BackendRemoteAccess::SetAutoAlignNearMarginOfError(int margin) {
+  backend_.SetAutoAlignNearMarginOfError(margin);
+}
+int BackendRemoteAccess::AutoAlignFarMarginOfError() const { return backend_.GetAutoAlignFarMarginOfError(); }
+void BackendRemoteAccess::SetAutoAlignFarMarginOfError(int margin) {
+  backend_.SetAutoAlignFarMarginOfError(margin);
+}
+int BackendRemoteAccess::ModelTimeRangeIndex() const { return backend_.GetModelTimeRangeIndex(); }
+void BackendRemoteAccess::SetModelTimeRangeIndex(int index) { backend_.SetModelTimeRangeIndex(index); }
+void BackendRemoteAccess::SetRealMetric(bool on) { backend_.SetRealMetric(on); }

@@ -61,6 +61,19 @@ class BackendRemoteAccess : public RemoteBackend {
   void StopMountZeroPointing() override;
   int ProfilingAverageCount() const override;
   void SetProfilingAverageCount(int count) override;
+  double AutoAlignErrorScaling() const override;
+  void SetAutoAlignErrorScaling(double scaling) override;
+  double AutoAlignNearStepScaling() const override;
+  void SetAutoAlignNearStepScaling(double scaling) override;
+  double AutoAlignFarStepScaling() const override;
+  void SetAutoAlignFarStepScaling(double scaling) override;
+  int AutoAlignNearMarginOfError() const override;
+  void SetAutoAlignNearMarginOfError(int margin) override;
+  int AutoAlignFarMarginOfError() const override;
+  void SetAutoAlignFarMarginOfError(int margin) override;
+  int ModelTimeRangeIndex() const override;
+  void SetModelTimeRangeIndex(int index) override;
+  void SetRealMetric(bool on) override;
 
  private:
   struct FoundObject {

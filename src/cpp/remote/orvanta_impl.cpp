@@ -8,6 +8,7 @@
 #include "beam_profile_records.h"
 #include "camera_keys.h"
 #include "clock.h"
+#include "control_keys.h"
 #include "image_keys.h"
 #include "lucid_camera.h"
 #include "make_value.h"
@@ -81,6 +82,7 @@ void OrvantaImpl::Init(RemoteBackend *backend, std::shared_ptr<zandel_sdk::Lucid
   if (backend_) remote::AddImageKeys(keys_, *backend_);
   if (backend_ && near_profiler_ && far_profiler_) {
     remote::AddNoiseKeys(keys_, *backend_, near_profiler_, far_profiler_);
+    remote::AddControlKeys(keys_, *backend_, near_profiler_, far_profiler_);
   }
   // The figures are read from the models; the signal's result is not used.
   if (near_profiler_) {

@@ -84,4 +84,19 @@ class RemoteBackend {
   virtual void StopMountZeroPointing() {}
   virtual int ProfilingAverageCount() const { return 1; }
   virtual void SetProfilingAverageCount(int) {}
+  // What the control keys read and change: the alignment's scalings and
+  // dead zones (pixels), the live models' time range and the metric switch.
+  virtual double AutoAlignErrorScaling() const { return 1.0; }
+  virtual void SetAutoAlignErrorScaling(double) {}
+  virtual double AutoAlignNearStepScaling() const { return 1.0; }
+  virtual void SetAutoAlignNearStepScaling(double) {}
+  virtual double AutoAlignFarStepScaling() const { return 1.0; }
+  virtual void SetAutoAlignFarStepScaling(double) {}
+  virtual int AutoAlignNearMarginOfError() const { return 0; }
+  virtual void SetAutoAlignNearMarginOfError(int) {}
+  virtual int AutoAlignFarMarginOfError() const { return 0; }
+  virtual void SetAutoAlignFarMarginOfError(int) {}
+  virtual int ModelTimeRangeIndex() const { return 0; }
+  virtual void SetModelTimeRangeIndex(int) {}
+  virtual void SetRealMetric(bool) {}
 };
