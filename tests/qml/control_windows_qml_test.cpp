@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -64,7 +65,15 @@ class ControlWindows : public ::testing::Test {
     mount = backend->GetMount();
     backend->SetDeviceType(3);  // ny on channel 4, axis 1
   }
-  void TearDown() override { backend.reset(); }
+  // A QML warning (binding loop, type error, undefined name) reaches only the
+  // log file: any of them fails the test.
+  void TearDown() override {
+    backend.reset();
+    std::istringstream lines(LogText());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("qrc:/") != std::string::npos || line.find("QML") != std::string::npos)
+        ADD_FAILURE() << line;
+  }
 
   std::unique_ptr<Backend> backend;
   std::shared_ptr<bench::MountEmulator> emulator;
@@ -521,17 +530,7 @@ TEST_F(ControlWindows, AdvancedWindowPresetRowSavesLoadsAndFollows) {
   EXPECT_EQ(box->property("width").toInt(), 180);
 
   // Selecting an entry in the box's own list loads it.
-  ClickItem(*w, box);
-  QObject *popup = box->property("popup").value<QObject *>();
-  ASSERT_TRUE(popup);
-  ASSERT_TRUE(PumpUntil([&] { return popup->property("opened").toBool(); }));
-  QQuickItem *entry = nullptr;
-  for (QQuickItem *item : ItemsShowing(w->contentItem(), "bench")) {
-    for (QQuickItem *up = item; up; up = up->parentItem())
-      if (up->inherits("QQuickItemDelegate")) entry = up;
-  }
-  ASSERT_TRUE(entry);
-  ClickItem(*w, entry);
+  ASSERT_TRUE(ChooseInComboBox(*w, box, "bench"));
   ASSERT_EQ(loaded.count(), 1);
   EXPECT_EQ(loaded.at(0).at(0).toString(), "bench");
   EXPECT_EQ(backend->GetLoadedSettingsName(), "bench");
@@ -679,6 +678,17 @@ TEST_F(ControlWindows, BeamControlPageWritesTheOperatorsEdits) {
     QTest::keyClick(w.get(), key);
     EXPECT_EQ(read(), expected) << name;
   }
+
+  // The tracking mode chosen in the box's own list, then changed elsewhere:
+  // the box follows after the operator's choice as before it.
+  QQuickItem *mode = WindowItem(*w, "trackingModeBox");
+  ASSERT_TRUE(ChooseInComboBox(*w, mode, "Position Only"));
+  EXPECT_TRUE(p0->GetFirstOrderMomentOnly());
+  EXPECT_EQ(mode->property("currentIndex").toInt(), 0);
+  p0->SetFirstOrderMomentOnly(false);
+  EXPECT_EQ(mode->property("currentIndex").toInt(), 1);
+  EXPECT_EQ(WindowItem(*w, "trackingModeHint")->property("text").toString(),
+            "* First & Second order moment.");
 }
 
 TEST_F(ControlWindows, AdvancedWindowPagesFollowHistoryViewAndTheBusyState) {

@@ -6,6 +6,8 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include "backend_bench.h"
+
 namespace qml_test {
 
 QQuickItem *FindItem(QQuickItem *root, const QString &name) {
@@ -74,6 +76,20 @@ void TypeInto(QQuickWindow &w, QQuickItem *spin_box, const QString &text) {
   QTest::keyClick(&w, Qt::Key_Backspace);
   for (const QChar c : text) QTest::keyClick(&w, c.toLatin1());
   QTest::keyClick(&w, Qt::Key_Return);
+}
+
+bool ChooseInComboBox(QQuickWindow &w, QQuickItem *combo, const QString &text) {
+  ClickItem(w, combo);
+  auto *popup = combo->property("popup").value<QObject *>();
+  if (!popup || !app_test::PumpUntil([&] { return popup->property("opened").toBool(); })) return false;
+  QQuickItem *entry = nullptr;
+  for (QQuickItem *item : ItemsShowing(w.contentItem(), text)) {
+    for (QQuickItem *up = item; up; up = up->parentItem())
+      if (up->inherits("QQuickItemDelegate")) entry = up;
+  }
+  if (!entry) return false;
+  ClickItem(w, entry);
+  return true;
 }
 
 QString Shown(QQuickItem *spin_box) { return spin_box->property("displayText").toString(); }

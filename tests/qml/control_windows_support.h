@@ -36,6 +36,9 @@ void ClickItem(QQuickWindow &w, QQuickItem *item);
 // Replaces the text of an editable spin box with `text` and presses Return,
 // as the operator types a value.
 void TypeInto(QQuickWindow &w, QQuickItem *spin_box, const QString &text);
+// Opens the combo box's list with a click and clicks its entry `text`, as
+// the operator chooses; false when the list did not open or has no such entry.
+bool ChooseInComboBox(QQuickWindow &w, QQuickItem *combo, const QString &text);
 // The text a spin box shows.
 QString Shown(QQuickItem *spin_box);
 
