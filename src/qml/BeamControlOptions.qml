@@ -134,6 +134,8 @@ ScrollView {
 
         Button {
             objectName: "resetBeamControlButton"
+            // A reset moves the targets and dead zones a run steers by: locked with them.
+            enabled: !page.aligning
             Layout.columnSpan: 2
             Layout.alignment: Qt.AlignRight
             text: "Reset to Default"

@@ -213,6 +213,8 @@ ScrollView {
 
         Button {
             objectName: "resetNoiseReductionButton"
+            // A reset changes the stages the run relies on: locked with them.
+            enabled: !page.locked
             Layout.columnSpan: 2
             Layout.alignment: Qt.AlignRight
             text: "Reset to Default"

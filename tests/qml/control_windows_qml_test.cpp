@@ -335,18 +335,28 @@ void ExpectSettings(const zandel_sdk::BeamImageProfiler &p, const NoiseSettings 
 }
 
 // The advanced window's controls that steer a run: the noise-reduction
-// stages of both fields (not "Profiles to Average") ...
+// stages of both fields and their reset (not "Profiles to Average") ...
 const std::vector<const char *> kStageControls = {
-    "nearLowpassSwitch",      "nearBackgroundSwitch", "nearBackgroundOffsetBox", "nearBackgroundSlider",
-    "nearMedianSwitch",       "nearKernelSizeBox",    "nearThresholdSwitch",     "nearSigmaBox",
-    "nearThresholdBox",       "nearThresholdSlider",  "farLowpassSwitch",        "farBackgroundSwitch",
-    "farBackgroundOffsetBox", "farBackgroundSlider",  "farMedianSwitch",         "farKernelSizeBox",
-    "farThresholdSwitch",     "farSigmaBox",          "farThresholdBox",         "farThresholdSlider"};
-// ... and the targets, dead zones and scalings of the beam-control page.
-const std::vector<const char *> kBeamControls = {
-    "nearTargetX",     "nearTargetY",        "nearSetTargetButton", "farTargetX",
-    "farTargetY",      "farSetTargetButton", "nearDeadZone",        "farDeadZone",
-    "errorScalingBox", "errorScalingSlider", "nearStepScalingBox",  "farStepScalingBox"};
+    "nearLowpassSwitch",        "nearBackgroundSwitch", "nearBackgroundOffsetBox", "nearBackgroundSlider",
+    "nearMedianSwitch",         "nearKernelSizeBox",    "nearThresholdSwitch",     "nearSigmaBox",
+    "nearThresholdBox",         "nearThresholdSlider",  "farLowpassSwitch",        "farBackgroundSwitch",
+    "farBackgroundOffsetBox",   "farBackgroundSlider",  "farMedianSwitch",         "farKernelSizeBox",
+    "farThresholdSwitch",       "farSigmaBox",          "farThresholdBox",         "farThresholdSlider",
+    "resetNoiseReductionButton"};
+// ... and the targets, dead zones and scalings of the beam-control page and its reset.
+const std::vector<const char *> kBeamControls = {"nearTargetX",
+                                                 "nearTargetY",
+                                                 "nearSetTargetButton",
+                                                 "farTargetX",
+                                                 "farTargetY",
+                                                 "farSetTargetButton",
+                                                 "nearDeadZone",
+                                                 "farDeadZone",
+                                                 "errorScalingBox",
+                                                 "errorScalingSlider",
+                                                 "nearStepScalingBox",
+                                                 "farStepScalingBox",
+                                                 "resetBeamControlButton"};
 
 std::string EnabledOnes(QQuickWindow &w, const std::vector<const char *> &names, bool enabled) {
   std::string out;
