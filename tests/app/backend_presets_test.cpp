@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJSEngine>
 #include <QPoint>
 #include <QPointF>
 #include <QSettings>
@@ -481,6 +482,29 @@ TEST(BackendPresetsTest, GuiKeysConvertByTypeAndAbsentOnesAreUndefined) {
   }
   EXPECT_FALSE(backend.GetConfigSettingsGUIValue("views", "bool", "BeamImaging/1/missing").isValid());
   EXPECT_FALSE(backend.GetConfigSettingsGUIValue("other", "string", "BeamImaging/1/ipVisible").isValid());
+}
+
+TEST(BackendPresetsTest, AScriptValueFromTheWindowsIsStoredAsPlainListsAndMaps) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  const char *key = "BeamCumulativeProfiledData/1/order";
+  {
+    // The engine that made the value is gone before the file is written.
+    QJSEngine engine;
+    const QJSValue order = engine.evaluate("[{index: 2, expand: true}, {index: 0, expand: false}]");
+    ASSERT_TRUE(order.isArray());
+    backend.AddConfigSettingsGUIKeyValue("default", key, QVariant::fromValue(order));
+  }
+  // Written off the GUI thread, as the busy work writes the file.
+  std::thread([&] { backend.SaveConfigSettings(); }).join();
+  const QVariantList stored = backend.GetConfigSettingsGUIValue("default", "list", key).toList();
+  ASSERT_EQ(stored.size(), 2);
+  EXPECT_EQ(stored[0].toMap().value("index").toInt(), 2);
+  EXPECT_EQ(stored[0].toMap().value("expand").toBool(), true);
+  EXPECT_EQ(stored[1].toMap().value("index").toInt(), 0);
+  EXPECT_EQ(stored[1].toMap().value("expand").toBool(), false);
+  const QVariantList in_file = Conf()->value(QStringLiteral("config/default/gui/") + key).toList();
+  ASSERT_EQ(in_file.size(), 2);
+  EXPECT_EQ(in_file[0].toMap().value("index").toInt(), 2);
 }
 
 TEST(BackendPresetsTest, TheLoadedPresetCannotBeRemovedAndAnEmptyNameAddsNothing) {

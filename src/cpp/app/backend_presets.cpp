@@ -8,6 +8,7 @@
 // held only to read or write the file, and released before a value reaches a
 // live object, so receivers of the change signals may read any setting.
 #include <QDebug>
+#include <QJSValue>
 #include <QSettings>
 #include <cmath>
 
@@ -324,6 +325,10 @@ bool Backend::RenameSettingsPreset(QString before, QString after) {
 
 void Backend::AddConfigSettingsGUIKeyValue(QString config_set_register, QString key, QVariant value) {
   if (!__CheckPresetName("AddConfigSettingsGUIKeyValue", config_set_register)) return;
+  // A script value from QML (an array, an object) is stored as plain lists
+  // and maps: the file is also written on the busy-work thread, where the
+  // script engine that owns the value must not be touched.
+  if (value.userType() == qMetaTypeId<QJSValue>()) value = value.value<QJSValue>().toVariant();
   std::lock_guard<std::mutex> lock(settings_mutex_);
   settings_->setValue(QStringLiteral("%1/%2/gui/%3").arg(Root(), config_set_register, key), value);
 }
