@@ -54,9 +54,16 @@ Pane {
     signal graphMousePosChanged(int index, var time)
     signal graphHoverLeaved
 
+    // Marks the point of the shown series nearest to `time` (none for a null
+    // time): how the hover on another plot is shown here.
+    function showHoveredTime(time) {
+        hoveredIndex = time ? viewer.GetIndexOfNearestTime(time) : -1;
+    }
+    // Tells the linked plots the hovered point, -1 when no point is under
+    // the pointer (beside the last one, or far from every dot).
     function reportHover() {
         if (pointerInside)
-            graphMousePosChanged(viewer.hoveredIndex, viewer.hoveredDataTime);
+            graphMousePosChanged(viewer.hoveredPosition >= 0 ? viewer.hoveredIndex : -1, viewer.hoveredDataTime);
     }
 
     function loadData(field) {

@@ -28,9 +28,17 @@ Pane {
     signal graphMousePosChanged(int index, var time)
     signal graphHoverLeaved
 
+    // Marks this plot's point nearest to `time` (none for a null time): how
+    // the hover on another plot is shown here. The stored points and a data
+    // graph's series are lists of their own, so the time, not an index, links.
+    function showHoveredTime(time) {
+        hoveredIndex = time && model ? model.GetIndexOfNearestTime(time) : -1;
+    }
+    // Tells the linked plots the hovered point, -1 when no point is under
+    // the pointer (beside the last one, or far from every dot).
     function reportHover() {
         if (pointerInside)
-            graphMousePosChanged(viewer.hoveredIndex, viewer.hoveredDataTime);
+            graphMousePosChanged(viewer.hoveredIndex >= 0 && viewer.hoveredPosition.x >= 0 ? viewer.hoveredIndex : -1, viewer.hoveredDataTime);
     }
 
     padding: 0

@@ -56,14 +56,17 @@ CustomWindow {
             ColumnLayout {
                 width: scroll.availableWidth
                 spacing: 6
+                // A count, not the list, as the model: the built entries change
+                // with the cameras and scales, and the rows then keep their
+                // place and update their texts.
                 Repeater {
-                    model: window.entries
+                    model: window.entries.length
                     delegate: ColumnLayout {
                         Layout.fillWidth: true
                         Layout.leftMargin: 12
                         Layout.rightMargin: 12
-                        SelectableText { objectName: "descriptionHeader" + index; text: modelData[0]; font.bold: true; Layout.fillWidth: true }
-                        SelectableText { objectName: "descriptionText" + index; text: modelData[1]; Layout.fillWidth: true }
+                        SelectableText { objectName: "descriptionHeader" + index; text: window.entries[index][0]; font.bold: true; Layout.fillWidth: true }
+                        SelectableText { objectName: "descriptionText" + index; text: window.entries[index][1]; Layout.fillWidth: true }
                     }
                 }
                 Label {

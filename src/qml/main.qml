@@ -86,18 +86,12 @@ CustomWindow {
         }
     }
 
-    // Hover linking over the six plots of both fields.
+    // Hover linking over the six plots of both fields: each plot marks its
+    // own point nearest the hovered time (its list need not hold the same
+    // points as the hovered plot's).
     function linkHover(field, index, time) {
-        const own = field === 1 ? [nearPositionPlot, nearErrorGraph, nearDataGraph]
-                                : [farPositionPlot, farErrorGraph, farDataGraph];
-        const other = field === 1 ? [farPositionPlot, farErrorGraph, farDataGraph]
-                                  : [nearPositionPlot, nearErrorGraph, nearDataGraph];
-        for (const plot of own)
-            plot.hoveredIndex = index;
-        const otherProfiler = field === 1 ? profiler2 : profiler1;
-        const otherIndex = index < 0 ? -1 : otherProfiler.model.GetIndexOfNearestTime(time);
-        for (const plot of other)
-            plot.hoveredIndex = otherIndex;
+        for (const plot of [nearPositionPlot, nearErrorGraph, nearDataGraph, farPositionPlot, farErrorGraph, farDataGraph])
+            plot.showHoveredTime(index < 0 ? null : time);
     }
     function clearHover() {
         for (const plot of [nearPositionPlot, nearErrorGraph, nearDataGraph, farPositionPlot, farErrorGraph, farDataGraph])

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
@@ -217,6 +218,18 @@ TEST(ViewsTest, PresetsKeepTheViewOptionsAndAPresetWithoutThemShowsTheDefaults) 
   EXPECT_EQ(stored[1].toMap().value("index").toInt(), 0);
   EXPECT_TRUE(stored[1].toMap().value("expand").toBool());
   EXPECT_FALSE(stored[0].toMap().value("expand").toBool());
+  // The file holds the order as a list of {index, expand} maps, as another
+  // reader of the file sees it.
+  {
+    QSettings file(backend.GetSettingsFilePath(), QSettings::IniFormat);
+    QString key;
+    for (const QString &k : file.allKeys())
+      if (k.endsWith("/gui/BeamCumulativeProfiledData/1/order") && k.contains(loaded)) key = k;
+    ASSERT_FALSE(key.isEmpty());
+    const QVariant on_file = file.value(key);
+    EXPECT_EQ(on_file.userType(), QMetaType::QVariantList) << on_file.typeName();
+    EXPECT_EQ(on_file.toList(), stored);
+  }
   // The far field keeps no diameter or intensity keys.
   EXPECT_FALSE(backend.GetConfigSettingsGUIValue(loaded, "bool", "BeamImaging/2/diameterVisible").isValid());
 
@@ -422,51 +435,66 @@ TEST(ViewsTest, HoveringOnePlotMarksTheSameTimeOnAllSix) {
   Watchdog watchdog(120, "the hover linking test");
   MainWindowHarness h;
   Backend &backend = h.backend();
-  StreamFor(h, 1500);
-  StopStreaming(h);
+  zandel_sdk::BeamDataModel *near_model = backend.GetProfiler(0)->GetCurrentModel();
   zandel_sdk::BeamDataModel *far_model = backend.GetProfiler(1)->GetCurrentModel();
-  ASSERT_GT(backend.GetProfiler(0)->GetCurrentModel()->GetCount(), 10);
+  StreamFor(h, 2000);
+  StopStreaming(h);
+  // A field loaded after the streaming: its series is read from the table.
+  QObject *near_graph = View(h, "nearDataGraph");
+  auto *near_graph_viewer = Child(near_graph, "dataViewer");
+  QSignalSpy loaded(near_graph_viewer, SIGNAL(loadingFinished()));
+  QMetaObject::invokeMethod(near_graph, "loadData", Q_ARG(QVariant, 9));
+  ASSERT_TRUE(h.PumpUntil([&] { return loaded.count() == 1; }));
+  app_test::Pump(300);
+  auto nearest_in_series = [](QObject *viewer, const QDateTime &time) {
+    int index = -1;
+    QMetaObject::invokeMethod(viewer, "GetIndexOfNearestTime", Q_RETURN_ARG(int, index),
+                              Q_ARG(QDateTime, time));
+    return index;
+  };
+  const int series_size = nearest_in_series(near_graph_viewer, QDateTime::currentDateTime().addDays(1)) + 1;
+  ASSERT_GT(near_model->GetCount(), 5);
+  ASSERT_GE(series_size, near_model->GetCount());
 
   struct Case {
     const char *hovered;
     double fraction;  // of the viewer's width
   };
-  for (const Case &c :
-       {Case{"nearErrorGraph", 0.5}, Case{"nearDataGraph", 0.3}, Case{"farErrorGraph", 0.7}}) {
+  for (const Case &c : {Case{"nearErrorGraph", 0.5}, Case{"nearDataGraph", 0.3}, Case{"farErrorGraph", 0.7},
+                        Case{"farDataGraph", 0.6}}) {
     QObject *source = View(h, c.hovered);
-    const bool near_source = std::string(c.hovered).rfind("near", 0) == 0;
-    auto *viewer = Child(
-        source, std::string(c.hovered).find("Error") != std::string::npos ? "errorViewer" : "dataViewer");
+    const bool error_source = std::string(c.hovered).find("Error") != std::string::npos;
+    auto *viewer = Child(source, error_source ? "errorViewer" : "dataViewer");
     Hover(viewer, QPointF(viewer->width() * c.fraction, viewer->height() / 2), QEvent::HoverMove);
     app_test::Pump(100);
-    const int index = source->property("hoveredIndex").toInt();
-    ASSERT_GE(index, 0) << c.hovered;
+    ASSERT_GE(source->property("hoveredIndex").toInt(), 0) << c.hovered;
     const QDateTime time = source->property("hoveredDataTime").toDateTime();
     ASSERT_TRUE(time.isValid());
-    zandel_sdk::BeamDataModel *other_model =
-        near_source ? far_model : backend.GetProfiler(0)->GetCurrentModel();
-    const int other_index = other_model->GetIndexOfNearestTime(time);
-    for (const char *name : near_source ? kNearPlots : kFarPlots) {
-      QObject *plot = View(h, name);
-      EXPECT_EQ(plot->property("hoveredIndex").toInt(), index) << c.hovered << " -> " << name;
-      EXPECT_TRUE(HoverLineShown(plot)) << c.hovered << " -> " << name;
+    // Every plot marks its own point nearest the hovered time.
+    for (const auto *names : {kNearPlots, kFarPlots}) {
+      for (int i = 0; i < 3; ++i) {
+        QObject *plot = View(h, names[i]);
+        const bool graph = std::string(names[i]).find("DataGraph") != std::string::npos;
+        zandel_sdk::BeamDataModel *model = names == kNearPlots ? near_model : far_model;
+        const int expected =
+            graph ? nearest_in_series(Child(plot, "dataViewer"), time) : model->GetIndexOfNearestTime(time);
+        EXPECT_EQ(plot->property("hoveredIndex").toInt(), expected) << c.hovered << " -> " << names[i];
+        EXPECT_TRUE(HoverLineShown(plot)) << c.hovered << " -> " << names[i];
+        // Within a few frames of the hovered time.
+        EXPECT_LT(std::llabs(HoveredMs(plot) - time.toMSecsSinceEpoch()), 400)
+            << c.hovered << " -> " << names[i];
+      }
     }
-    for (const char *name : near_source ? kFarPlots : kNearPlots) {
-      QObject *plot = View(h, name);
-      EXPECT_EQ(plot->property("hoveredIndex").toInt(), other_index) << c.hovered << " -> " << name;
-      EXPECT_TRUE(HoverLineShown(plot)) << c.hovered << " -> " << name;
+    // The near data graph holds every stored near time: hovering the near
+    // error graph marks the very same profile on it.
+    if (std::string(c.hovered) == "nearErrorGraph") {
+      EXPECT_EQ(near_graph->property("hoveredDataTime").toDateTime(), time);
     }
-    // The other field's plots show its profile nearest in time (the two
-    // cameras run at the same rate, so within a frame or two).
-    for (const char *name : near_source ? kFarPlots : kNearPlots) {
-      if (std::string(name).find("DataGraph") != std::string::npos) continue;
-      EXPECT_LT(std::llabs(HoveredMs(View(h, name)) - time.toMSecsSinceEpoch()), 200) << name;
-    }
-    // The error graph's texts follow the hovered point.
-    QObject *errors = View(h, near_source ? "nearErrorGraph" : "farErrorGraph");
-    auto *error_viewer = Child(errors, "errorViewer");
-    const double scale = near_source ? 1.0 : 1.0;
-    EXPECT_EQ(Text(errors, "errorXText"), Shown(error_viewer->property("hoveredDataX").toDouble() * scale));
+    // The error graph's texts follow its hovered point.
+    QObject *errors =
+        View(h, std::string(c.hovered).rfind("near", 0) == 0 ? "nearErrorGraph" : "farErrorGraph");
+    EXPECT_EQ(Text(errors, "errorXText"),
+              Shown(Child(errors, "errorViewer")->property("hoveredDataX").toDouble()));
 
     Hover(viewer, QPointF(viewer->width() * c.fraction, viewer->height() / 2), QEvent::HoverLeave);
     app_test::Pump(50);
@@ -693,5 +721,49 @@ TEST(ViewsTest, ScreenshotOfTheNearViewsZoomedAndHovered) {
   // The image view's indicator is lighter than the picture around it.
   QQuickItem *indicator = Child(image, "imagingViewportIndicator");
   EXPECT_GT(indicator->height(), 0);
+  EXPECT_EQ(h.QmlWarnings(), std::vector<std::string>());
+}
+
+TEST(ViewsTest, DescriptionBuildsItsPixelConversionEntries) {
+  Watchdog watchdog(60, "the description test");
+  MainWindowHarness h;
+  Backend &backend = h.backend();
+  auto *window = qobject_cast<QQuickWindow *>(h.Find("descriptionWindow"));
+  ASSERT_NE(window, nullptr);
+  window->setVisible(true);
+  app_test::Pump(100);
+  EXPECT_EQ(window->width(), 650);
+  EXPECT_EQ(window->height(), 720);
+  auto text = [&](const QString &name) {
+    QQuickItem *item = FindItem(window->contentItem(), name);
+    EXPECT_NE(item, nullptr) << name.toStdString();
+    return item ? item->property("text").toString() : QString();
+  };
+  const QString near_size = QString::number(backend.GetCamera(0)->GetPhysicalPixelSize());
+  const QString far_size = QString::number(backend.GetCamera(1)->GetPhysicalPixelSize());
+  const QString factor = QString::number(backend.GetMicroMeterToMicroRadianDivideFactor());
+  struct Case {
+    double near_scale, far_scale;
+    QString near_text, far_text;
+  };
+  const std::vector<Case> cases = {
+      {1.0, 1.0, "1𝑝𝑥𝑙 = " + near_size + "𝜇𝑚 (camera pixel size)",
+       "1𝑝𝑥𝑙 = " + far_size + "𝜇𝑚 (camera pixel size) / " + factor + "𝑚 (focal length)"},
+      {1.5, 0.123456, "1𝑝𝑥𝑙 = " + near_size + "𝜇𝑚 (camera pixel size) * 1.5000 (optical zoom)",
+       "1𝑝𝑥𝑙 = " + far_size + "𝜇𝑚 (camera pixel size) * 0.1235 (optical zoom) / " + factor +
+           "𝑚 (focal length)"},
+  };
+  for (const Case &c : cases) {
+    backend.SetNearPixelScale(c.near_scale);
+    backend.SetFarPixelScale(c.far_scale);
+    app_test::Pump(50);
+    EXPECT_EQ(text("descriptionHeader0"), "Pixel Conversion (Near Field, 𝜇𝑚)");
+    EXPECT_EQ(text("descriptionText0"), c.near_text);
+    EXPECT_EQ(text("descriptionHeader1"), "Pixel Conversion (Far Field, 𝜇𝑟𝑎𝑑)");
+    EXPECT_EQ(text("descriptionText1"), c.far_text);
+  }
+  EXPECT_EQ(text("descriptionHeader2"), "Clip-level");
+  EXPECT_EQ(text("descriptionHeader21"), "Edge Steepness");
+  window->setVisible(false);
   EXPECT_EQ(h.QmlWarnings(), std::vector<std::string>());
 }

@@ -12,6 +12,7 @@
 #include "data_index.h"
 #include "meta_image.h"
 #include "series_copy.h"
+#include "time_window.h"
 
 namespace zandel_sdk {
 namespace {
@@ -53,6 +54,68 @@ TEST(PlotCore, VisibleRangeTakesOnePointBeyondEachEdge) {
     EXPECT_EQ(r.first, c.first) << c.left << " + " << c.span;
     EXPECT_EQ(r.last, c.last) << c.left << " + " << c.span;
   }
+}
+
+TEST(PlotCore, TimeAxisDrawsThroughTheViewport) {
+  // Times 1000, 1099, 1399 on 401 columns: columns 1, 100 and 400.
+  const std::vector<int64_t> times = {1000, 1099, 1399};
+  struct Case {
+    const char *tag;
+    double left, span, origin, scale;
+    std::vector<double> drawn;
+    int first, last;
+  };
+  const Case cases[] = {
+      {"whole, unscaled", 0, 401, 0, 1, {1, 100, 400}, 0, 3},
+      {"whole, drawn half as wide", 0, 401, 0, 0.5, {0.5, 50, 200}, 0, 3},
+      // The viewport [90, 190] shows column 100, and one beyond each side.
+      {"zoomed around the middle", 90, 100, 90, 4, {-356, 40, 1240}, 0, 3},
+      // [300, 401] shows column 400 and the one before it.
+      {"right end", 300, 101, 300, 2, {-598, -400, 200}, 1, 3},
+  };
+  for (const Case &c : cases) {
+    const TimeAxis axis = MakeTimeAxis(times, 401, c.left, c.span, c.origin, c.scale);
+    ASSERT_EQ(axis.drawn_x.size(), 3u) << c.tag;
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(axis.drawn_x[i], c.drawn[i]) << c.tag << " " << i;
+    EXPECT_EQ(axis.range.first, c.first) << c.tag;
+    EXPECT_EQ(axis.range.last, c.last) << c.tag;
+    EXPECT_EQ(axis.boundaries, Boundaries(TimePositions(times, 401), 401)) << c.tag;
+    // The column of a point while it is visible, -1 outside the range.
+    for (int i = -1; i <= 3; ++i) {
+      const bool shown = i >= c.first && i < c.last;
+      EXPECT_EQ(AxisColumn(axis, i), shown ? static_cast<int>(c.drawn[i]) : -1) << c.tag << " " << i;
+    }
+  }
+  const TimeAxis empty = MakeTimeAxis({}, 401, 0, 401, 0, 1);
+  EXPECT_TRUE(empty.drawn_x.empty());
+  EXPECT_EQ(AxisColumn(empty, 0), -1);
+}
+
+TEST(PlotCore, NearestTimeAgreesWithTheModelsSearch) {
+  // Against the data model's own search (a separate implementation over a
+  // deque) on ascending times with gaps, ties and both ends.
+  const std::deque<int64_t> times = {10, 20, 20, 35, 50, 80, 81, 200};
+  const std::vector<int64_t> probes = {-5, 10, 14, 15, 16, 20,  27,  28,  42,
+                                       43, 65, 66, 80, 81, 140, 141, 200, 999};
+  for (int64_t t : probes) {
+    const int ours = NearestTimeAt(
+        times.size(), [&](size_t i) { return times[i]; }, t);
+    EXPECT_EQ(ours, NearestTimeIndex(times, t)) << t;
+  }
+  // Worked values: a tie takes the earlier entry.
+  const auto at = [&](int64_t t) {
+    return NearestTimeAt(
+        times.size(), [&](size_t i) { return times[i]; }, t);
+  };
+  EXPECT_EQ(at(15), 0);
+  EXPECT_EQ(at(65), 4);
+  EXPECT_EQ(at(999), 7);
+  EXPECT_EQ(NearestTimeAt(
+                0, [](size_t) { return int64_t{0}; }, 5),
+            -1);
+  EXPECT_EQ(NearestTimeAt(
+                1, [](size_t) { return int64_t{70}; }, 5),
+            0);
 }
 
 TEST(PlotCore, CentroidSquareHoldsEveryDotAndTheTarget) {

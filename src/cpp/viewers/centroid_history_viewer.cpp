@@ -11,12 +11,6 @@
 
 namespace zandel_sdk {
 
-namespace {
-
-cv::Scalar __Bgr(const QColor &c) { return cv::Scalar(c.blue(), c.green(), c.red()); }
-
-}  // namespace
-
 QmltypeBeamCentroidHistoryViewer::QmltypeBeamCentroidHistoryViewer(QQuickItem *parent) : AsyncDrawer(parent) {
   connect(this, &QmltypeFlickablePaintedItem::mousePosChanged, this,
           &QmltypeBeamCentroidHistoryViewer::__SetHoverDataFromMousePos);
@@ -163,13 +157,7 @@ void QmltypeBeamCentroidHistoryViewer::__SetHoverDataFromMousePos() {
 void QmltypeBeamCentroidHistoryViewer::paint(QPainter *painter) { display_.Paint(painter); }
 
 void QmltypeBeamCentroidHistoryViewer::Prepare() {
-  try {
-    __Prepare();
-  } catch (const cv::Exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  } catch (const std::exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  }
+  RunPreparation([this] { __Prepare(); });
 }
 
 void QmltypeBeamCentroidHistoryViewer::__Prepare() {
@@ -202,8 +190,8 @@ void QmltypeBeamCentroidHistoryViewer::__Prepare() {
     sensor_width = sensor_width_;
     sensor_height = sensor_height_;
     colormap = colormap_;
-    background = __Bgr(background_);
-    primary = __Bgr(primary_);
+    background = BgrOf(background_);
+    primary = BgrOf(primary_);
   }
   copy_.Apply();
   const std::vector<cv::Point2d> &centroids = copy_.Values();

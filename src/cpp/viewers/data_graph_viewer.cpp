@@ -12,8 +12,6 @@ namespace zandel_sdk {
 
 namespace {
 
-cv::Scalar __Bgr(const QColor &c) { return cv::Scalar(c.blue(), c.green(), c.red()); }
-
 bool __Registered(BeamDataModel *model, int field) {
   const std::vector<int> indices = model->GetListModelIndices();
   return std::find(indices.begin(), indices.end(), field) != indices.end();
@@ -184,12 +182,21 @@ QDateTime QmltypeBeamDataGraphViewer::GetHoveredDataTime() const {
   return QDateTime::fromMSecsSinceEpoch(0);
 }
 
+int QmltypeBeamDataGraphViewer::GetIndexOfNearestTime(QDateTime time) const {
+  if (!time.isValid()) return -1;
+  const PlotModelLink::Reader r = link_.GuiReader();
+  const int field = LoadedField();
+  if (field < 0) return -1;
+  BeamDataReaderGuard guard(r.model, r.id);
+  if (!guard.CanRead()) return -1;
+  const auto &series = r.model->GetListModel(field);
+  return NearestTimeAt(
+      series.size(), [&](size_t i) { return series[i].first; }, time.toMSecsSinceEpoch());
+}
+
 int QmltypeBeamDataGraphViewer::GetHoveredPosition() const {
   if (!link_.Readable()) return -1;
-  const std::shared_ptr<const HoverData> hover = __Hover();
-  if (hovered_index_ < hover->range.first || hovered_index_ >= hover->range.last) return -1;
-  if (hovered_index_ >= static_cast<int>(hover->drawn_x.size())) return -1;
-  return static_cast<int>(hover->drawn_x[hovered_index_]);
+  return AxisColumn(*__Hover(), hovered_index_);
 }
 
 void QmltypeBeamDataGraphViewer::__SetHoverDataFromMousePos() {
@@ -205,13 +212,7 @@ void QmltypeBeamDataGraphViewer::paint(QPainter *painter) {
 }
 
 void QmltypeBeamDataGraphViewer::Prepare() {
-  try {
-    __Prepare();
-  } catch (const cv::Exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  } catch (const std::exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  }
+  RunPreparation([this] { __Prepare(); });
 }
 
 void QmltypeBeamDataGraphViewer::__Prepare() {
@@ -237,16 +238,15 @@ void QmltypeBeamDataGraphViewer::__Prepare() {
     guard.Release();
     drawing_width = drawing_width_;
     drawing_height = drawing_height_;
-    background = __Bgr(background_);
-    primary = __Bgr(primary_);
-    plot_colour = __Bgr(plot_colour_);
+    background = BgrOf(background_);
+    primary = BgrOf(primary_);
+    plot_colour = BgrOf(plot_colour_);
   }
   copy_.Apply();
   const std::vector<int64_t> &times = copy_.Times();
   const std::vector<double> &values = copy_.Values();
   if (times.empty()) {
-    display_.Publish(cv::Mat(std::max(drawing_height, 1), std::max(drawing_width, 1), CV_8UC3, background),
-                     QPoint(0, 0), display_.FrontRange());
+    display_.PublishBackground(drawing_width, drawing_height, background, display_.FrontRange());
     std::lock_guard<std::mutex> lock(hover_lock_);
     hover_ = std::make_shared<HoverData>();
     return;
@@ -263,10 +263,7 @@ void QmltypeBeamDataGraphViewer::__Prepare() {
     drawing_height_ = h;
   }
 
-  auto hover = std::make_shared<HoverData>();
-  const std::vector<double> t = TimePositions(times, w);
-  hover->boundaries = Boundaries(t, w);
-  hover->range = VisibleRange(t, v.x, v.width);
+  auto hover = std::make_shared<HoverData>(MakeTimeAxis(times, w, v.x, v.width, g.origin_x, g.scale_x));
   const IndexRange range = hover->range;
   double lo = std::numeric_limits<double>::max();
   double hi = -std::numeric_limits<double>::max();
@@ -277,9 +274,7 @@ void QmltypeBeamDataGraphViewer::__Prepare() {
 
   const auto drawn_x = [&](double x) { return (x - g.origin_x) * g.scale_x; };
   const auto drawn_y = [&](double y) { return (y - g.origin_y) * g.scale_y; };
-  hover->drawn_x.resize(t.size());
-  for (size_t i = 0; i < t.size(); ++i) hover->drawn_x[i] = drawn_x(t[i]);
-  std::vector<double> rows(t.size());
+  std::vector<double> rows(times.size());
   for (int i = range.first; i < range.last; ++i) rows[i] = drawn_y(MapLinear(values[i], hi, 1, lo, h - 1));
 
   cv::Mat picture(h, w, CV_8UC3, background);

@@ -71,6 +71,10 @@ class QmltypeBeamDataGraphViewer : public AsyncDrawer {
   int GetHoveredIndex() const { return hovered_index_ + offset_; }
   void SetHoveredIndex(int index);
   int GetHoveredPosition() const;
+  // The index of the loaded series' entry nearest in time to `time` (-1
+  // without one, or while the model updates): how a plot linked to another
+  // finds the hovered time in its own series. GUI thread (the GUI reader).
+  int GetIndexOfNearestTime(QDateTime time) const;
   // Emits loadingStarted, waits for the previous loader, and registers the
   // field with the model on a new loader thread; loadingFinished and a
   // prepare follow on this item's thread. GUI thread.
@@ -90,11 +94,8 @@ class QmltypeBeamDataGraphViewer : public AsyncDrawer {
   void __SetHoverDataFromMousePos();
 
  private:
-  struct HoverData {
-    std::vector<double> boundaries;
-    std::vector<double> drawn_x;
-    IndexRange range;
-  };
+  // The time axis of the last prepare, read by the hover search.
+  using HoverData = TimeAxis;
   void __Prepare();
   void __Load(int field_index);
   bool __SetColour(QColor *member, const QColor &colour);

@@ -9,12 +9,6 @@
 
 namespace zandel_sdk {
 
-namespace {
-
-cv::Scalar __Bgr(const QColor &c) { return cv::Scalar(c.blue(), c.green(), c.red()); }
-
-}  // namespace
-
 QmltypeBeamErrorGraphViewer::QmltypeBeamErrorGraphViewer(QQuickItem *parent) : AsyncDrawer(parent) {
   connect(this, &QmltypeFlickablePaintedItem::mousePosChanged, this,
           &QmltypeBeamErrorGraphViewer::__SetHoverDataFromMousePos);
@@ -137,10 +131,7 @@ QDateTime QmltypeBeamErrorGraphViewer::GetHoveredDataTime() const {
 
 int QmltypeBeamErrorGraphViewer::GetHoveredPosition() const {
   if (!link_.Readable()) return -1;
-  const std::shared_ptr<const HoverData> hover = __Hover();
-  if (hovered_index_ < hover->range.first || hovered_index_ >= hover->range.last) return -1;
-  if (hovered_index_ >= static_cast<int>(hover->drawn_x.size())) return -1;
-  return static_cast<int>(hover->drawn_x[hovered_index_]);
+  return AxisColumn(*__Hover(), hovered_index_);
 }
 
 std::shared_ptr<const QmltypeBeamErrorGraphViewer::HoverData> QmltypeBeamErrorGraphViewer::__Hover() const {
@@ -167,13 +158,7 @@ void QmltypeBeamErrorGraphViewer::paint(QPainter *painter) {
 }
 
 void QmltypeBeamErrorGraphViewer::Prepare() {
-  try {
-    __Prepare();
-  } catch (const cv::Exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  } catch (const std::exception &e) {
-    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
-  }
+  RunPreparation([this] { __Prepare(); });
 }
 
 void QmltypeBeamErrorGraphViewer::__Prepare() {
@@ -206,15 +191,14 @@ void QmltypeBeamErrorGraphViewer::__Prepare() {
     type = type_;
     drawing_width = drawing_width_;
     drawing_height = drawing_height_;
-    background = __Bgr(background_);
-    primary = __Bgr(primary_);
-    x_colour = __Bgr(x_colour_);
-    y_colour = __Bgr(y_colour_);
+    background = BgrOf(background_);
+    primary = BgrOf(primary_);
+    x_colour = BgrOf(x_colour_);
+    y_colour = BgrOf(y_colour_);
   }
   if (!consistent) {
     // No data: the empty background.
-    display_.Publish(cv::Mat(std::max(drawing_height, 1), std::max(drawing_width, 1), CV_8UC3, background),
-                     QPoint(0, 0));
+    display_.PublishBackground(drawing_width, drawing_height, background, PlotDisplay::Range());
     std::lock_guard<std::mutex> lock(hover_lock_);
     hover_ = std::make_shared<HoverData>();
     return;
@@ -235,10 +219,7 @@ void QmltypeBeamErrorGraphViewer::__Prepare() {
     drawing_height_ = h;
   }
 
-  auto hover = std::make_shared<HoverData>();
-  const std::vector<double> t = TimePositions(times, w);
-  hover->boundaries = Boundaries(t, w);
-  hover->range = VisibleRange(t, v.x, v.width);
+  auto hover = std::make_shared<HoverData>(MakeTimeAxis(times, w, v.x, v.width, g.origin_x, g.scale_x));
   const IndexRange range = hover->range;
   double m = 0;
   for (int i = range.first; i < range.last; ++i) {
@@ -248,10 +229,8 @@ void QmltypeBeamErrorGraphViewer::__Prepare() {
 
   const auto drawn_x = [&](double x) { return (x - g.origin_x) * g.scale_x; };
   const auto drawn_y = [&](double y) { return (y - g.origin_y) * g.scale_y; };
-  hover->drawn_x.resize(t.size());
-  for (size_t i = 0; i < t.size(); ++i) hover->drawn_x[i] = drawn_x(t[i]);
-  std::vector<double> x_rows(t.size());
-  std::vector<double> y_rows(t.size());
+  std::vector<double> x_rows(times.size());
+  std::vector<double> y_rows(times.size());
   for (int i = range.first; i < range.last; ++i) {
     double xr = 0, yr = 0;
     ErrorToRows(type, m, rows, errors[i].x, errors[i].y, &xr, &yr);

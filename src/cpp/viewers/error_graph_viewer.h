@@ -99,11 +99,8 @@ class QmltypeBeamErrorGraphViewer : public AsyncDrawer {
   void __SetHoverDataFromMousePos();
 
  private:
-  struct HoverData {
-    std::vector<double> boundaries;
-    std::vector<double> drawn_x;
-    IndexRange range;
-  };
+  // The time axis of the last prepare, read by the hover search.
+  using HoverData = TimeAxis;
   void __Prepare();
   bool __SetColour(QColor *member, const QColor &colour);
   std::shared_ptr<const HoverData> __Hover() const;

@@ -49,6 +49,23 @@ int BoundaryIndex(const std::vector<double> &boundaries, double x) {
   return static_cast<int>(std::lower_bound(boundaries.begin(), boundaries.end(), x) - boundaries.begin());
 }
 
+TimeAxis MakeTimeAxis(const std::vector<int64_t> &times, int width, double left, double span, double origin_x,
+                      double scale_x) {
+  TimeAxis axis;
+  const std::vector<double> columns = TimePositions(times, width);
+  axis.boundaries = Boundaries(columns, width);
+  axis.range = VisibleRange(columns, left, span);
+  axis.drawn_x.resize(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) axis.drawn_x[i] = (columns[i] - origin_x) * scale_x;
+  return axis;
+}
+
+int AxisColumn(const TimeAxis &axis, int index) {
+  if (index < axis.range.first || index >= axis.range.last) return -1;
+  if (index < 0 || index >= static_cast<int>(axis.drawn_x.size())) return -1;
+  return static_cast<int>(axis.drawn_x[index]);
+}
+
 PlotSquare CentroidSquare(const std::vector<double> &xs, const std::vector<double> &ys, double target_x,
                           double target_y) {
   PlotSquare sq;

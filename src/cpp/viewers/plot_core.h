@@ -2,7 +2,9 @@
 // The pure arithmetic of the plot viewers: times to columns, values to rows,
 // the visible index range of a viewport, the hover search by boundaries, the
 // centroid plot's square and the nearest-dot search. Plain values; any thread.
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace zandel_sdk {
@@ -28,6 +30,43 @@ IndexRange VisibleRange(const std::vector<double> &positions, double left, doubl
 
 // The index of the first boundary not less than x (boundaries.size() when none).
 int BoundaryIndex(const std::vector<double> &boundaries, double x);
+
+// The time axis of a graph `width` columns wide over ascending `times`, as
+// its preparation and hover search use it: each point's column drawn
+// through the viewport ((column - origin_x) * scale_x), the hover
+// boundaries, and the points visible in the viewport [left, left + span]
+// (one more at each side).
+struct TimeAxis {
+  std::vector<double> boundaries;
+  std::vector<double> drawn_x;
+  IndexRange range;
+};
+TimeAxis MakeTimeAxis(const std::vector<int64_t> &times, int width, double left, double span, double origin_x,
+                      double scale_x);
+
+// The drawn column of point `index` while it is visible, else -1.
+int AxisColumn(const TimeAxis &axis, int index);
+
+// The index of the entry nearest in time to t among n ascending times read
+// by time_at(i), a tie giving the earlier entry; -1 when there is none.
+template <typename TimeAt>
+int NearestTimeAt(size_t n, TimeAt time_at, int64_t t) {
+  if (n == 0) return -1;
+  size_t lo = 0;
+  size_t hi = n - 1;
+  // The first entry not earlier than t, the last one when all are earlier.
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (time_at(mid) < t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return 0;
+  const int64_t after = std::llabs(time_at(lo) - t);
+  const int64_t before = std::llabs(time_at(lo - 1) - t);
+  return static_cast<int>(before <= after ? lo - 1 : lo);
+}
 
 // The centroid plot's square: centre (cx, cy) and half-range R containing
 // every point and the target with at least 10 pixels to spare.

@@ -1,7 +1,10 @@
 #include "plot_display.h"
 
+#include <QDebug>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <exception>
 
 namespace zandel_sdk {
 
@@ -12,6 +15,10 @@ void PlotDisplay::Publish(const cv::Mat &picture, QPoint position, Range range) 
   back.position = position;
   back.range = range;
   front_ = 1 - front_;
+}
+
+void PlotDisplay::PublishBackground(int width, int height, const cv::Scalar &colour, Range range) {
+  Publish(cv::Mat(std::max(height, 1), std::max(width, 1), CV_8UC3, colour), QPoint(0, 0), range);
 }
 
 PlotDisplay::Range PlotDisplay::Paint(QPainter *painter) const {
@@ -38,6 +45,18 @@ QPoint PlotDisplay::FrontPosition() const {
 PlotDisplay::Range PlotDisplay::FrontRange() const {
   std::lock_guard<std::mutex> lock(display_lock_);
   return buffers_[front_].range;
+}
+
+cv::Scalar BgrOf(const QColor &colour) { return cv::Scalar(colour.blue(), colour.green(), colour.red()); }
+
+void RunPreparation(const std::function<void()> &prepare) {
+  try {
+    prepare();
+  } catch (const cv::Exception &e) {
+    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
+  } catch (const std::exception &e) {
+    qDebug().noquote() << "QmltypeBeamDataGraphViewer exception:" << e.what();
+  }
 }
 
 }  // namespace zandel_sdk

@@ -6,7 +6,9 @@
 // Threads: Publish on the preparing thread, Paint on the render thread, the
 // reads on any thread. Lock: `display_lock_`, held for the flip and the whole
 // blit, never with another lock.
+#include <QColor>
 #include <QPoint>
+#include <functional>
 #include <mutex>
 #include <opencv2/core.hpp>
 
@@ -23,6 +25,9 @@ class PlotDisplay {
   // Makes `picture` (CV_8UC3, B G R) the front picture at `position`.
   void Publish(const cv::Mat &picture, QPoint position, Range range);
   void Publish(const cv::Mat &picture, QPoint position) { Publish(picture, position, Range()); }
+  // Makes an empty picture of `colour` (at least 1 x 1) the front one at
+  // (0, 0), showing `range`: the plot of no data.
+  void PublishBackground(int width, int height, const cv::Scalar &colour, Range range);
   // Draws the front picture unscaled; returns the range it shows.
   Range Paint(QPainter *painter) const;
   cv::Mat FrontPicture() const;
@@ -39,5 +44,13 @@ class PlotDisplay {
   Record buffers_[2];
   int front_ = 0;
 };
+
+// A Qt colour as the B G R scalar the plots draw with.
+cv::Scalar BgrOf(const QColor &colour);
+
+// Runs a plot's preparation; an OpenCV or standard exception ends it (the
+// display keeps its pictures) and is logged at debug level. The preparing
+// thread.
+void RunPreparation(const std::function<void()> &prepare);
 
 }  // namespace zandel_sdk
