@@ -222,6 +222,32 @@ TEST(WindowStatistics, OneSampleKeepsPreviousValues) {
   EXPECT_EQ(stdev[5], 2.5);
 }
 
+// The reference of the event tests: NaN without samples, the single value
+// with one, the published mean with more (also after a removal back to one).
+TEST(WindowStatistics, ReferenceMeanHasNoValueWithoutSamples) {
+  WindowStatistics stats;
+  const std::vector<double> published(kDataCount, 1.5);
+  for (double v : stats.ReferenceMean(published)) EXPECT_TRUE(std::isnan(v));
+  std::vector<double> first(kDataCount, 9.0), second(kDataCount, 4.0);
+  first[INDEX_POWER] = std::numeric_limits<double>::quiet_NaN();  // never counted
+  stats.Add(first);
+  std::vector<double> reference = stats.ReferenceMean(published);
+  ASSERT_EQ(reference.size(), static_cast<size_t>(kDataCount));
+  EXPECT_TRUE(std::isnan(reference[0]) && std::isnan(reference[2]));
+  EXPECT_EQ(reference[INDEX_CENTROID_X], 9.0);
+  EXPECT_EQ(reference[26], 9.0);
+  EXPECT_TRUE(std::isnan(reference[INDEX_POWER]));
+  stats.Add(second);
+  reference = stats.ReferenceMean(published);
+  EXPECT_EQ(reference[INDEX_CENTROID_X], 1.5);  // two samples: the published mean
+  EXPECT_EQ(reference[INDEX_POWER], 4.0);       // one counted value
+  stats.Subtract(first, std::vector<bool>(kDataCount, true));
+  reference = stats.ReferenceMean(published);
+  EXPECT_EQ(reference[INDEX_CENTROID_X], 4.0);
+  stats.Subtract(second, std::vector<bool>(kDataCount, true));
+  for (double v : stats.ReferenceMean(published)) EXPECT_TRUE(std::isnan(v));
+}
+
 TEST(SampleMeanStdev, AgainstClosedForm) {
   double m, s;
   SampleMeanStdev({2, 4, 4, 4, 5, 5, 7, 9}, &m, &s);

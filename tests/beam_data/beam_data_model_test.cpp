@@ -261,6 +261,7 @@ TEST(BeamDataModel, AppendSignalsComeInTheirOrder) {
       {BeamDataModel::EVENTDATATARGET_POWER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
   model.AddEventCondition(
       {BeamDataModel::EVENTDATATARGET_CENTROID, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
+  ASSERT_TRUE(model.Append(MakeProfile(5, -10), false, false));  // the mean the conditions compare with
   ASSERT_TRUE(model.Append(MakeProfile(10, 1)));
   EXPECT_EQ(order, (std::vector<std::string>{"count", "event2", "event0", "data", "list"}));
   order.clear();
@@ -287,33 +288,57 @@ TEST(BeamDataModel, EqualTimesAreAcceptedAndAnOlderOneIsRefused) {
   EXPECT_TRUE(guard.CanRead());
 }
 
-TEST(BeamDataModel, FirstProfileIsComparedWithZeros) {
-  BeamDataModel model;
-  std::vector<EventCondition> fired;
-  QObject::connect(&model, &BeamDataModel::eventOccured,
-                   [&](std::shared_ptr<MetaImage>, EventCondition c) { fired.push_back(c); });
+// A condition is tested only against a reference that has samples: no
+// profile is compared with the zeros a model holds before its first profile
+// (construction, Initialize, Reset) or after its window emptied.
+TEST(BeamDataModel, ConditionsAreTestedOnlyAgainstReferencesWithSamples) {
   const EventCondition mean{BeamDataModel::EVENTDATATARGET_CENTROID,
                             BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 5.0};
   const EventCondition prev{BeamDataModel::EVENTDATATARGET_CENTROID,
                             BeamDataModel::EVENTCOMPARISONTARGET_PREV_DATA, 5.0};
+  auto at = [](int64_t time, double x, double y) {
+    auto image = MakeProfile(time, 0);
+    image->data[zandel_sdk::INDEX_CENTROID_X] = x;
+    image->data[zandel_sdk::INDEX_CENTROID_Y] = y;
+    return image;
+  };
+  // Each step appends a profile at (x, y); `fired` is what it fires, in
+  // condition order ("m" the mean test, "p" the previous-profile one).
+  struct Step {
+    const char *action;  // "append", "initialize" or "reset" before the append
+    double x, y;
+    const char *fired;
+  };
+  const Step steps[] = {
+      {"append", 3, 4, ""},      // first profile: no mean, no previous (zeros are 5 away)
+      {"append", 3, 5, ""},      // mean (3, 4) of one sample, previous (3, 4): 1 away
+      {"append", 3, 11, "mp"},   // mean (3, 4.5), previous (3, 5): 6.5 and 6 away
+      {"append", 3, 7, ""},      // mean (3, 6.67): 0.33; previous (3, 11): 4
+      {"reset", 30, 40, ""},     // after Reset neither reference has samples
+      {"append", 30, 46, "mp"},  // both 6 away
+      {"initialize", 8, 0, ""},  // likewise after Initialize
+      {"append", 3, 0, "mp"},    // both 5 away (exactly the threshold)
+  };
+  BeamDataModel model;
+  model.SetTimeRange(BeamDataModel::TIMERANGE_ALL);
   model.AddEventCondition(mean);
   model.AddEventCondition(prev);
-  auto image = MakeProfile(1, 0);
-  image->data[3] = 3;
-  image->data[4] = 4;  // distance 5 from (0, 0)
-  model.Append(image);
-  ASSERT_EQ(fired.size(), 2u);
-  EXPECT_EQ(fired[0], mean);
-  EXPECT_EQ(fired[1], prev);
-  // The second profile, 1 pixel from the first: the mean still holds zeros
-  // (one sample keeps the previous statistics), so only the mean test fires.
-  fired.clear();
-  auto next = MakeProfile(2, 0);
-  next->data[3] = 3;
-  next->data[4] = 5;
-  model.Append(next);
-  ASSERT_EQ(fired.size(), 1u);
-  EXPECT_EQ(fired[0], mean);
+  std::string fired;
+  QObject::connect(&model, &BeamDataModel::eventOccured, [&](std::shared_ptr<MetaImage>, EventCondition c) {
+    fired += c == mean ? "m" : c == prev ? "p" : "?";
+  });
+  int64_t time = 1000;
+  for (const Step &step : steps) {
+    if (std::string(step.action) == "reset") model.Reset();
+    if (std::string(step.action) == "initialize") model.Initialize();
+    fired.clear();
+    ASSERT_TRUE(model.Append(at(time += 10, step.x, step.y)));
+    EXPECT_EQ(fired, step.fired) << step.action << " (" << step.x << ", " << step.y << ")";
+    // The published statistics keep their own rule: with one sample the mean
+    // properties still hold their previous values (zeros here).
+    if (std::string(step.action) != "append") EXPECT_EQ(Prop(model, "centroidXMean"), 0);
+  }
+  EXPECT_DOUBLE_EQ(Prop(model, "centroidXMean"), 5.5);
 }
 
 TEST(BeamDataModel, EventOccuredReachesAnotherThreadQueued) {
@@ -326,7 +351,10 @@ TEST(BeamDataModel, EventOccuredReachesAnotherThreadQueued) {
       &model, &BeamDataModel::eventOccured, &receiver,
       [&](std::shared_ptr<MetaImage> image, EventCondition) { got = image; }, Qt::QueuedConnection);
   auto image = MakeProfile(77, 1);
-  std::thread([&] { model.Append(image); }).join();
+  std::thread([&] {
+    model.Append(MakeProfile(70, 0));  // the mean the condition compares with
+    model.Append(image);
+  }).join();
   EXPECT_EQ(got, nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(got, image);
@@ -391,6 +419,38 @@ TEST(BeamDataModel, NaNProfileIsStoredAndLeftOutOfTheStatistics) {
   RawDatabase raw(path);
   EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near WHERE centroid_x IS NULL"), 1);
   EXPECT_EQ(raw.Integer("SELECT COUNT(*) FROM near"), 40);
+}
+
+// A window that lost all its samples is no reference either.
+TEST(BeamDataModel, AnEmptiedWindowIsNoReference) {
+  InitializeDatabase();
+  BeamDataModel *model = BeamDataContainer::GetDataModel("near");
+  ASSERT_NE(model, nullptr);
+  const int64_t t0 = 1700000000000;
+  ModelClock clock(model, t0);
+  model->SetTimeRange(BeamDataModel::TIMERANGE_LAST30SECS);
+  model->AddEventCondition(
+      {BeamDataModel::EVENTDATATARGET_POWER, BeamDataModel::EVENTCOMPARISONTARGET_MEAN, 1.0});
+  int fired = 0;
+  QObject::connect(model, &BeamDataModel::eventOccured,
+                   [&](std::shared_ptr<MetaImage>, EventCondition) { ++fired; });
+  struct Step {
+    int64_t after_ms;  // since t0
+    double base;
+    int fired;  // the count after this profile
+  } steps[] = {
+      {0, 0, 0},         // no sample yet
+      {1000, 5, 1},      // 5 from the mean of one sample
+      {41000, 50, 1},    // both samples have left the 30 s window: nothing to compare
+      {41100, 52, 2},    // 2 from the mean of the one sample left
+      {41200, 51.5, 2},  // 0.5 from the mean (51)
+  };
+  for (const Step &step : steps) {
+    clock.SetWallMs(t0 + step.after_ms);
+    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t0 + step.after_ms, step.base), "near", true, nullptr));
+    EXPECT_EQ(fired, step.fired) << step.after_ms;
+  }
+  model->ClearEventConditions();
 }
 
 TEST(BeamDataModel, AllRangeNeverEvicts) {

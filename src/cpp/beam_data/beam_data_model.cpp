@@ -97,14 +97,19 @@ BeamDataModel::AppendOutcome BeamDataModel::AppendPrepared(std::shared_ptr<MetaI
   int64_t window_start = 0;
   if (__AppendWindowStart(&window_start)) __EvictBefore(window_start);
 
-  if (check_events) {
+  if (check_events && !event_conditions_.empty()) {
+    // A reference without samples (no profile in the window, no previous
+    // profile) is NaN or empty, so no condition fires against it.
+    const std::vector<double> mean = statistics_.ReferenceMean(mean_->data);
+    static const std::vector<double> kNoPrevious;
+    const std::vector<double> &previous = has_previous_ ? recent_->data : kNoPrevious;
     for (const EventCondition &condition : event_conditions_)
-      if (EventConditionFires(condition, data, mean_->data, recent_->data))
-        outcome.fired.push_back(condition);
+      if (EventConditionFires(condition, data, mean, previous)) outcome.fired.push_back(condition);
   }
   statistics_.Add(data);
   statistics_.Update(&mean_->data, &stdev_->data);
   recent_ = image;
+  has_previous_ = true;
   {
     std::lock_guard<std::mutex> frames(frame_lock_);
     // Windows still collecting take this frame as one of their frames after.
@@ -218,6 +223,7 @@ void BeamDataModel::Initialize() {
     std::lock_guard<std::mutex> lock(model_lock_);
     BeginUpdate();
     recent_ = std::make_shared<MetaImage>();
+    has_previous_ = false;
     mean_ = std::make_shared<MetaImage>();
     stdev_ = std::make_shared<MetaImage>();
     statistics_.Clear();
@@ -240,6 +246,7 @@ void BeamDataModel::__ResetLocked() {
   auto zeroed = std::make_shared<MetaImage>(*recent_);
   std::fill(zeroed->data.begin(), zeroed->data.end(), 0.0);
   recent_ = zeroed;
+  has_previous_ = false;
   std::fill(mean_->data.begin(), mean_->data.end(), 0.0);
   std::fill(stdev_->data.begin(), stdev_->data.end(), 0.0);
   statistics_.Clear();

@@ -499,6 +499,9 @@ class BeamDataModel : public QObject {
   Clock *clock_ = &RealClock();
 
   std::shared_ptr<MetaImage> recent_;
+  // `recent_` is a profile appended since construction, `Initialize` or
+  // `Reset` (until then it holds zeros, which are no previous profile).
+  bool has_previous_ = false;
   std::shared_ptr<MetaImage> mean_;
   std::shared_ptr<MetaImage> stdev_;
   WindowStatistics statistics_;  // the running sums and counts

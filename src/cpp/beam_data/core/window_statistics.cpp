@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zandel_sdk {
 
@@ -49,6 +50,18 @@ void WindowStatistics::Update(std::vector<double> *mean, std::vector<double> *st
     (*mean)[i] = m;
     (*stdev)[i] = std::sqrt(variance);
   }
+}
+
+std::vector<double> WindowStatistics::ReferenceMean(const std::vector<double> &mean) const {
+  std::vector<double> reference(kValues, std::numeric_limits<double>::quiet_NaN());
+  for (int i = kFirst; i <= kLast; ++i) {
+    if (counts_[i] == 0) continue;
+    if (counts_[i] > 1 && i < static_cast<int>(mean.size()))
+      reference[i] = mean[i];
+    else
+      reference[i] = sums_[i] / counts_[i];
+  }
+  return reference;
 }
 
 void SampleMeanStdev(const std::vector<double> &values, double *mean, double *stdev) {

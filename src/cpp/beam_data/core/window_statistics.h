@@ -31,6 +31,12 @@ class WindowStatistics {
   // makes negative is taken as 0. With one value or none, the entries stay.
   void Update(std::vector<double> *mean, std::vector<double> *stdev) const;
 
+  // The mean a profile is tested against (event conditions): for each value
+  // 3..26, the published `mean` while more than one value is counted, the
+  // single counted value while one is, and NaN while none is, so that a test
+  // against a window without samples never fires. Values 0..2 are NaN.
+  std::vector<double> ReferenceMean(const std::vector<double> &mean) const;
+
  private:
   std::array<double, kValues> sums_{};
   std::array<double, kValues> square_sums_{};
