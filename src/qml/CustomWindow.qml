@@ -121,10 +121,12 @@ ApplicationWindow {
     palette.window: Style.background
     palette.windowText: Style.foreBackground
 
+    // The frame, the title bar and its buttons take the window's Universal
+    // colours (the Style's unless a window sets a theme of its own).
     Rectangle {
         id: frame
         anchors.fill: parent
-        color: Style.background
+        color: window.Universal.background
         border.width: 1
         border.color: Style.outline
 
@@ -139,7 +141,7 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.preferredHeight: window.titleBarHeight
                 padding: 0
-                background: Rectangle { color: Style.background }
+                background: Rectangle { color: window.Universal.background }
 
                 // Pressing outside the menu slot and the buttons moves the
                 // window; a double click toggles the maximized state.
@@ -179,7 +181,8 @@ ApplicationWindow {
                         Layout.preferredWidth: Layout.preferredHeight * 2.53846514
                         Layout.leftMargin: 8
                         fillMode: Image.PreserveAspectCrop
-                        source: Style.darkMode ? "qrc:/assets/logo-white.png" : "qrc:/assets/logo-color.png"
+                        source: window.Universal.theme === Universal.Dark ? "qrc:/assets/logo-white.png"
+                                                                          : "qrc:/assets/logo-color.png"
                         smooth: true
                         mipmap: true
                     }
@@ -262,7 +265,7 @@ ApplicationWindow {
         hoverEnabled: true
         contentItem: Text {
             text: windowButton.text
-            color: windowButton.hovered && windowButton.danger ? "#ffffff" : Style.foreBackground
+            color: windowButton.hovered && windowButton.danger ? "#ffffff" : window.Universal.foreground
             font.pixelSize: 14
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -275,7 +278,7 @@ ApplicationWindow {
             }
             Rectangle {
                 anchors.fill: parent
-                color: Style.background
+                color: window.Universal.background
                 opacity: windowButton.pressed ? 0.5 : (windowButton.hovered ? 0.75 : 1.0)
             }
         }

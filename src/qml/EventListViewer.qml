@@ -90,7 +90,12 @@ Pane {
         minimumWidth: 300
         minimumHeight: 300
         visible: false
+        // Frames are looked at in the Universal dark theme whatever the
+        // application's scheme: the window's background and foreground are
+        // the theme's own (reset), not the scheme's.
         Universal.theme: Universal.Dark
+        Universal.background: undefined
+        Universal.foreground: undefined
         menuBar_: Component {
             Label {
                 text: "Event"

@@ -12,7 +12,10 @@ Pane {
     property alias running: frameTimer.running
     property string name: ""
     property int currentIndex: -1
-    readonly property int count: fileList.count
+    // The folder last given to loadImages; until then the player lists
+    // nothing (the file list would otherwise show the working directory).
+    property string folderPath: ""
+    readonly property int count: fileCount()
     readonly property alias imageItem: image
     readonly property alias frameTimer: frameTimer
     readonly property alias previousButton: previousButton
@@ -21,18 +24,27 @@ Pane {
     readonly property alias slider: slider
     readonly property alias imageHovered: hover.hovered
 
-    // The file URL of a local path: each segment percent-encoded, so a blank,
-    // "#", "?" or a non-ASCII letter stays part of the path.
-    function localFileUrl(path) {
-        var segments = String(path).split("/");
-        for (var i = 0; i < segments.length; ++i)
-            segments[i] = encodeURIComponent(segments[i]);
-        return "file://" + (String(path).charAt(0) === "/" ? "" : "/") + segments.join("/");
+    // The folder URL of a local path. Each segment is percent-encoded, so a
+    // blank or a non-ASCII letter stays part of the path. FolderListModel
+    // (Qt 5.15) turns its folder URL into a local path and then parses that
+    // path as a URL once more, where a "#" starts a fragment, a "?" a query
+    // and a "%" an escape: these three are escaped twice, so that the second
+    // parse gives them back and the model lists the folder the path names.
+    function folderUrl(path) {
+        var text = String(path);
+        var segments = text.split("/");
+        for (var i = 0; i < segments.length; ++i) {
+            segments[i] = encodeURIComponent(segments[i].replace(/[%#?]/g, function (c) {
+                return encodeURIComponent(c);
+            }));
+        }
+        return "file://" + (text.charAt(0) === "/" ? "" : "/") + segments.join("/");
     }
 
     function loadImages(folderPath) {
         console.log("ImageFileListViewer folderPath=" + folderPath);
-        fileList.folder = localFileUrl(folderPath);
+        root.folderPath = folderPath;
+        fileList.folder = folderUrl(folderPath);
         currentIndex = 0;
     }
 
@@ -41,14 +53,21 @@ Pane {
         image.source = "";
     }
 
+    // The number of listed files, read from the list itself (the list's own
+    // count handler runs before bindings on it are updated).
+    function fileCount() {
+        return folderPath === "" ? 0 : fileList.count;
+    }
+
     function advance() {
-        if (fileList.count <= 0)
+        var files = fileCount();
+        if (files <= 0)
             return;
-        currentIndex = (currentIndex + 1) % fileList.count;
+        currentIndex = (currentIndex + 1) % files;
     }
 
     function showCurrent() {
-        if (currentIndex >= 0 && currentIndex < fileList.count)
+        if (currentIndex >= 0 && currentIndex < fileCount())
             image.source = fileList.get(currentIndex, "fileURL");
     }
 
@@ -116,7 +135,7 @@ Pane {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: hover.hovered && !root.running
                 onClicked: {
-                    if (root.currentIndex < fileList.count - 1)
+                    if (root.currentIndex < root.count - 1)
                         root.currentIndex = root.currentIndex + 1;
                 }
             }
@@ -143,7 +162,7 @@ Pane {
             id: slider
             Layout.fillWidth: true
             from: 0
-            to: fileList.count - 1
+            to: root.count - 1
             stepSize: 1
             snapMode: Slider.SnapAlways
             value: root.currentIndex

@@ -1,10 +1,13 @@
 // Runner of the Qt Quick Tests of the event panel and the frame player
 // (tests/qml/events): the application's QML bundle is linked in. Before the
-// tests, a folder of 11 PNG frames (00.png to 10.png, each its own picture)
-// is made under a path with a blank, a dot and a non-ASCII letter (Qt 5.15's FolderListModel lists no folder
-// whose path holds "#"), and stub context objects stand for the application's "eventModel", "event1" and
-// "event2". ORVANTA_EVENT_SCREENSHOT_HOLD_MS keeps the viewer window open that long at the end of the window
-// test (for a screenshot under Xvfb).
+// tests, folders of PNG frames (00.png to 10.png, each frame a pattern of its
+// own) are made under a path with a blank, a dot, "#" and a non-ASCII letter,
+// and further folders whose names hold "#", "?", "%" and escapes; stub
+// context objects stand for the application's "eventModel", "event1" and
+// "event2", and "frames" reads a PNG file back with QImage (a reader apart
+// from the one the player shows it with). ORVANTA_EVENT_SCREENSHOT_HOLD_MS
+// keeps the viewer window open that long at the end of the window test. The
+// controls use the application's style, "Universal".
 #include <QtQuickTest/quicktest.h>
 
 #include <QApplication>
@@ -13,9 +16,11 @@
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "test_environment.h"
 
@@ -60,11 +65,27 @@ class StubBackend : public QObject {
   Q_INVOKABLE QVariant GetConfigSettingsRootValue(const QString &, const QString &) const { return {}; }
 };
 
+// Reads saved frames back with QImage for the tests.
+class FrameReader : public QObject {
+  Q_OBJECT
+
+ public:
+  // The colour of pixel (x, y) of the PNG file `path` (invalid when the file
+  // does not decode or the pixel lies outside).
+  Q_INVOKABLE QColor pixel(const QString &path, int x, int y) const {
+    const QImage image(path);
+    if (image.isNull() || !image.valid(x, y)) return {};
+    return image.pixelColor(x, y);
+  }
+  Q_INVOKABLE QSize size(const QString &path) const { return QImage(path).size(); }
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
  public:
-  Setup(const QString &near_root, const QString &far_root) : near_(near_root), far_(far_root) {}
+  Setup(const QString &near_root, const QString &far_root, QVariantList odd_folders)
+      : near_(near_root), far_(far_root), odd_folders_(std::move(odd_folders)) {}
 
  public slots:
   void qmlEngineAvailable(QQmlEngine *engine) {
@@ -73,8 +94,10 @@ class Setup : public QObject {
     context->setContextProperty(QStringLiteral("eventModel"), &model_);
     context->setContextProperty(QStringLiteral("event1"), &near_);
     context->setContextProperty(QStringLiteral("event2"), &far_);
+    context->setContextProperty(QStringLiteral("frames"), &reader_);
     context->setContextProperty(QStringLiteral("nearRoot"), near_.fileSaveRoot());
     context->setContextProperty(QStringLiteral("farRoot"), far_.fileSaveRoot());
+    context->setContextProperty(QStringLiteral("oddFolders"), odd_folders_);
     context->setContextProperty(QStringLiteral("screenshotHoldMs"),
                                 qEnvironmentVariableIntValue("ORVANTA_EVENT_SCREENSHOT_HOLD_MS"));
   }
@@ -84,15 +107,23 @@ class Setup : public QObject {
   StubEventModel model_;
   StubEventManager near_;
   StubEventManager far_;
+  FrameReader reader_;
+  QVariantList odd_folders_;
 };
 
-// Frame i: a 64 x 48 picture of its own (a colour and a bar at column 4i).
-static void WriteFrames(const QString &folder) {
+// Frame `frame` of an event folder: 64 x 48 pixels in blocks of 8 x 8, each
+// block a colour of its own (red after its column, green after its row, blue
+// after the frame), so that any shown part tells which frame and where.
+static QRgb FramePixel(int frame, int x, int y) {
+  return qRgb(10 + 30 * (x / 8), 10 + 40 * (y / 8), 15 + 20 * frame);
+}
+
+static void WriteFrames(const QString &folder, int count) {
   QDir().mkpath(folder);
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < count; ++i) {
     QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(i * 30, 200, 220));
-    for (int y = 0; y < 48; ++y) image.setPixel(4 * i, y, qRgb(255, 255, 255));
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, FramePixel(i, x, y));
     image.save(QDir(folder).filePath(QString::asprintf("%02d.png", i)));
   }
 }
@@ -102,14 +133,23 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+  QQuickStyle::setStyle(QStringLiteral("Universal"));  // the application's controls style
   const QString base =
-      QDir(home.isEmpty() ? QDir::tempPath() : home).filePath(QString::fromUtf8("Zandel. Inc/ev 1 é"));
+      QDir(home.isEmpty() ? QDir::tempPath() : home).filePath(QString::fromUtf8("Zandel. Inc/ev #1 é"));
   const QString near_root = base + "/near/";
   const QString far_root = base + "/far/";
-  WriteFrames(near_root + "1767139200000");
-  WriteFrames(far_root + "1767139260000");
+  WriteFrames(near_root + "1767139200000", 11);
+  WriteFrames(far_root + "1767139260000", 11);
   QDir().mkpath(near_root + "1767139300000");  // an event folder without frames
-  Setup setup(near_root, far_root);
+  // Folder names that a URL would read otherwise (a fragment, a query, an
+  // escape, a lone "%"), and all of them with a blank, a dot and "é".
+  QVariantList odd_folders;
+  for (const char *name : {"a#b", "what?", "100%41", "50%", "#", "x y.z é?#%2F#"}) {
+    const QString folder = base + "/odd/" + QString::fromUtf8(name);
+    WriteFrames(folder, 3);
+    odd_folders.append(QVariantMap{{"tag", QString::fromUtf8(name)}, {"path", folder}});
+  }
+  Setup setup(near_root, far_root, odd_folders);
   const int rc =
       quick_test_main_with_setup(argc, argv, "orvanta_qml_events", ORVANTA_EVENT_QUICK_TEST_DIR, &setup);
   orvanta_test::RemoveIsolatedEnvironment();
