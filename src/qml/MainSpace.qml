@@ -127,6 +127,20 @@ Item {
         }
     }
 
+    // The event panel at the canvas's right edge, while the side bar's flag
+    // is set; a hovered event marks the samples nearest to its time.
+    EventListViewer {
+        objectName: "eventListPanel"
+        visible: sideBar.showEventList
+        x: space.width - width
+        y: 12
+        z: 9
+        width: 120
+        height: space.height - 24
+        onHoveredTimeChanged: space.appWindow.linkHover(1, profiler1.model.GetIndexOfNearestTime(new Date(epoch)),
+                                                        new Date(epoch))
+    }
+
     SideBar {
         id: sideBar
         objectName: "sideBar"

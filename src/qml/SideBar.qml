@@ -25,11 +25,15 @@ Pane {
     padding: 0
     background: Rectangle { color: Style.surfaceVariant }
 
+    // The event panel on the canvas is shown while this flag is set.
+    property alias showEventList: layoutFlags.showEventList
+
     Settings {
         id: layoutFlags
         category: "GUI/Layout"
         property bool hideDefaultLayout: false
         property bool hideCustomLayout: false
+        property bool showEventList: false
     }
 
     function applyBuiltIn(name) {
