@@ -8,6 +8,7 @@
 // matched.
 #include <gtest/gtest.h>
 
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <QSignalSpy>
@@ -460,6 +461,16 @@ TEST(ImageKeysTest, EveryKeyInEveryStateOnTheMainWindow) {
   EXPECT_EQ(conf.value(gui + "1/diameterType").toInt(),
             rig.View(kNear)->property("diameterTypeIndex").toInt());
   EXPECT_FALSE(conf.value(gui + "2/pixelUnitVisible").toBool());
+  // The profile sheets' row order, a list from QML, is stored as plain
+  // values: a script value would be converted off the GUI thread whenever the
+  // file is next written (the busy work's camera connection writes it).
+  const QVariant order =
+      conf.value(QStringLiteral("config/%1/gui/BeamCumulativeProfiledData/1/order").arg(preset));
+  EXPECT_NE(order.userType(), qMetaTypeId<QJSValue>());
+  const QVariantList rows = order.toList();
+  ASSERT_EQ(rows.size(), 27);
+  EXPECT_EQ(rows.front().userType(), QMetaType::QVariantMap);
+  EXPECT_TRUE(rows.front().toMap().contains(QStringLiteral("index")));
 }
 
 // A small root with the near view only, its properties as the window's.
