@@ -212,6 +212,47 @@ TEST_F(ControlWindows, MountWindowFollowsTheConnectionAndJogsWhileHeld) {
   EXPECT_EQ(chooser->property("currentIndex").toInt(), 0);
 }
 
+TEST_F(ControlWindows, MountWindowZeroPointingStartsAfterYesAndStopsFromItsButton) {
+  ASSERT_TRUE(backend->ConnectMount());
+  auto w = LoadWindow(*backend, "MirrorMountControllerWindow.qml");
+  ASSERT_TRUE(w);
+  QQuickItem *zero = WindowItem(*w, "zeroPointButton");
+  QQuickItem *disconnect = WindowItem(*w, "disconnectButton");
+  QQuickItem *near_pad = WindowItem(*w, "nearJogPad");
+  QQuickItem *far_pad = WindowItem(*w, "farJogPad");
+  QObject *dialog = w->findChild<QObject *>("zeroPointDialog");
+  ASSERT_TRUE(zero && disconnect && near_pad && far_pad && dialog);
+  QSignalSpy finished(backend.get(), &Backend::mountZeroPointingFinished);
+  QSignalSpy info(backend.get(), &Backend::infoMessageInvoked);
+  EXPECT_EQ(zero->property("text").toString(), "Move to Zero Point");
+  EXPECT_FALSE(zero->property("highlighted").toBool());
+
+  // Yes in the confirmation starts the routine; the window shows it running.
+  ClickItem(*w, zero);
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  QMetaObject::invokeMethod(dialog, "accept");
+  ASSERT_TRUE(backend->IsMountZeroPointing());
+  EXPECT_EQ(zero->property("text").toString(), "Stop Moving Zero Point");
+  EXPECT_TRUE(zero->property("highlighted").toBool());
+  EXPECT_TRUE(zero->isEnabled());
+  EXPECT_FALSE(disconnect->isEnabled());
+  EXPECT_FALSE(near_pad->isEnabled());
+  EXPECT_FALSE(far_pad->isEnabled());
+
+  // The same button stops it: the user's stop is told once, no finish is announced.
+  ClickItem(*w, zero);
+  ASSERT_TRUE(PumpUntil([&] { return !backend->IsMountZeroPointing(); }));
+  Pump(100);
+  EXPECT_EQ(finished.count(), 0);
+  ASSERT_EQ(info.count(), 1);
+  EXPECT_EQ(info.at(0).at(0).toString(), "Mirror-mount zero pointing have been terminated by user.");
+  EXPECT_FALSE(dialog->property("visible").toBool());
+  EXPECT_EQ(zero->property("text").toString(), "Move to Zero Point");
+  EXPECT_TRUE(disconnect->isEnabled());
+  EXPECT_TRUE(near_pad->isEnabled());
+  EXPECT_TRUE(far_pad->isEnabled());
+}
+
 TEST_F(ControlWindows, AdvancedWindowPagesPresetRowAndBeamControl) {
   backend->SetDeviceType(1);
   auto profiler = backend->GetProfiler(0);
