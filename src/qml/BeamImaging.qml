@@ -205,6 +205,7 @@ Pane {
             }
         }
         MenuItem {
+            objectName: "colormapRow"
             contentItem: RowLayout {
                 Label { text: "Color Map" }
                 ComboBox {

@@ -767,3 +767,93 @@ TEST(ViewsTest, DescriptionBuildsItsPixelConversionEntries) {
   window->setVisible(false);
   EXPECT_EQ(h.QmlWarnings(), std::vector<std::string>());
 }
+
+namespace {
+
+std::vector<QQuickItem *> MenuItems(QObject *menu) {
+  std::vector<QQuickItem *> items;
+  for (int i = 0; i < menu->property("count").toInt(); ++i) {
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+    if (item) items.push_back(item);
+  }
+  return items;
+}
+
+// The entries of a menu: each item's text, else its object name.
+QStringList MenuEntries(QObject *menu) {
+  QStringList entries;
+  for (QQuickItem *item : MenuItems(menu)) {
+    const QString text = item->property("text").toString();
+    entries << (text.isEmpty() ? item->objectName() : text);
+  }
+  return entries;
+}
+
+}  // namespace
+
+TEST(ViewsTest, ImageOptionsMenuPerFieldAndTheHoverWhileItIsOpen) {
+  Watchdog watchdog(90, "the image menu test");
+  MainWindowHarness h;
+  Backend &backend = h.backend();
+  auto window = ViewWindow(backend, R"(
+    BeamImaging { objectName: "near"; index: 1; x: 0; y: 0; width: 500; height: 400 }
+    BeamImaging { objectName: "far"; index: 2; x: 500; y: 0; width: 500; height: 400 })",
+                           1000, 400);
+  ASSERT_TRUE(window);
+  app_test::Pump(100);
+  struct Case {
+    const char *view;
+    QStringList entries;
+  };
+  const QStringList near_entries{"Change Target",    "colormapRow",       "Highlight Intensity Limits",
+                                 "Show Centroid",    "Show Target Point", "Show Diameter",
+                                 "diameterTypeItem", "Show Intensity",    "Show Unit"};
+  const QStringList far_entries{"Change Target", "colormapRow",       "Highlight Intensity Limits",
+                                "Show Centroid", "Show Target Point", "Show Unit"};
+  for (const Case &c : {Case{"near", near_entries}, Case{"far", far_entries}}) {
+    QObject *view = window->findChild<QObject *>(c.view);
+    ASSERT_NE(view, nullptr);
+    QQuickItem *viewer = Child(view, "imagingViewer");
+    QObject *menu = view->findChild<QObject *>("imagingOptionsMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuEntries(menu), c.entries) << c.view;
+    // A right click opens the menu and stops the hover; closing it resumes.
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, CentreOf(viewer));
+    ASSERT_TRUE(h.PumpUntil([&] { return menu->property("opened").toBool(); }, 3000)) << c.view;
+    EXPECT_FALSE(viewer->property("acceptHoverEvent").toBool()) << c.view;
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(h.PumpUntil([&] { return !menu->property("visible").toBool(); }, 3000)) << c.view;
+    EXPECT_TRUE(viewer->property("acceptHoverEvent").toBool()) << c.view;
+  }
+
+  // With first-order moments only, the near diameter and intensity entries
+  // are disabled, and the data graph offers the centroid, error and peak.
+  QObject *near = window->findChild<QObject *>("near");
+  QObject *menu = near->findChild<QObject *>("imagingOptionsMenu");
+  auto enabled = [&](const char *name) {
+    for (QQuickItem *item : MenuItems(menu))
+      if (item->objectName() == name) return item->isEnabled();
+    ADD_FAILURE() << name;
+    return false;
+  };
+  struct Moments {
+    bool only;
+    bool diameter_shown;
+    bool diameter, type, intensity;
+    int fields;
+  };
+  QObject *graph = View(h, "nearDataGraph");
+  for (const Moments &m :
+       {Moments{false, true, true, true, true, 24}, Moments{false, false, true, false, true, 24},
+        Moments{true, true, false, false, false, 5}}) {
+    backend.GetProfiler(0)->SetFirstOrderMomentOnly(m.only);
+    near->setProperty("diameterVisible", m.diameter_shown);
+    app_test::Pump(20);
+    EXPECT_EQ(enabled("showDiameterItem"), m.diameter) << m.only << m.diameter_shown;
+    EXPECT_EQ(enabled("diameterTypeItem"), m.type) << m.only << m.diameter_shown;
+    EXPECT_EQ(enabled("showIntensityItem"), m.intensity) << m.only << m.diameter_shown;
+    EXPECT_EQ(Child(graph, "dataFieldCombo")->property("count").toInt(), m.fields) << m.only;
+  }
+  EXPECT_EQ(h.QmlWarnings(), std::vector<std::string>());
+}
