@@ -26,6 +26,11 @@ ScrollView {
         backend.experimentalMode = true;
     }
 
+    // The page takes its size from where it is placed; a fixed implicit size
+    // (not one following the width, as the content's does) lets a layout
+    // around it settle in one pass.
+    implicitWidth: 400
+    implicitHeight: 300
     clip: true
     contentWidth: availableWidth
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -39,8 +44,11 @@ ScrollView {
         }
     }
 
+    // Margins small enough for the four device-type buttons at the window's
+    // minimum width.
     component Group: Pane {
         Layout.fillWidth: true
+        padding: 10
         background: Rectangle { color: Style.background; border.color: Style.outline; border.width: 1 }
     }
 
@@ -63,8 +71,8 @@ ScrollView {
     }
 
     ColumnLayout {
-        width: page.availableWidth - 20
-        x: 10
+        width: page.availableWidth - 16
+        x: 8
         spacing: 10
 
         Group {

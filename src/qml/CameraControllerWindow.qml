@@ -267,11 +267,13 @@ CustomWindow {
                         x: 10
                         spacing: 14
                         RowLayout {
+                            id: triggerRow
                             Layout.fillWidth: true
                             Layout.topMargin: 10
+                            // The trigger column takes a third of the width.
                             ColumnLayout {
-                                Layout.fillWidth: true
-                                Layout.preferredWidth: 1
+                                Layout.fillWidth: false
+                                Layout.preferredWidth: triggerRow.width / 3
                                 Layout.alignment: Qt.AlignTop
                                 Label { text: "Acquisition Trigger"; font.bold: true }
                                 CheckBox {
@@ -301,7 +303,6 @@ CustomWindow {
                                 objectName: "activationPane"
                                 visible: backend.userTrigger
                                 Layout.fillWidth: true
-                                Layout.preferredWidth: 2
                                 Layout.alignment: Qt.AlignTop
                                 Label { text: "Trigger Activation"; font.bold: true }
                                 ComboBox {
@@ -317,7 +318,6 @@ CustomWindow {
                                 objectName: "fpsPane"
                                 visible: !backend.userTrigger
                                 Layout.fillWidth: true
-                                Layout.preferredWidth: 2
                                 Layout.alignment: Qt.AlignTop
                                 Label { text: "FPS"; font.bold: true }
                                 RowLayout {

@@ -33,6 +33,11 @@ ScrollView {
         return name === "NearRes" ? nearPane : (name === "FarRes" ? farPane : null);
     }
 
+    // The page takes its size from where it is placed; a fixed implicit size
+    // (not one following the width, as the content's does) lets a layout
+    // around it settle in one pass.
+    implicitWidth: 400
+    implicitHeight: 300
     clip: true
     contentWidth: availableWidth
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -56,6 +61,12 @@ ScrollView {
     }
 
     component FieldLabel: Label { Layout.preferredWidth: 90 }
+
+    // Ports and packet sizes are shown as plain digits, without the locale's
+    // group separators.
+    component NumberBox: IntSpinBox {
+        textFromValue: function (value, locale) { return String(value); }
+    }
 
     // One outgoing stream: address, port, mtu, scale, the SDP file, start and
     // auto-run. `running` follows the manager's started and stopped signals.
@@ -111,7 +122,7 @@ ScrollView {
             }
             RowLayout {
                 FieldLabel { text: "Port" }
-                IntSpinBox {
+                NumberBox {
                     id: portBox
                     objectName: "streamPortBox"
                     from: 1
@@ -122,7 +133,7 @@ ScrollView {
             }
             RowLayout {
                 FieldLabel { text: "MTU" }
-                IntSpinBox {
+                NumberBox {
                     id: mtuBox
                     objectName: "streamMtuBox"
                     from: 512
@@ -245,7 +256,7 @@ ScrollView {
                 }
                 RowLayout {
                     FieldLabel { text: "Port" }
-                    IntSpinBox {
+                    NumberBox {
                         id: serverPortBox
                         objectName: "serverPortBox"
                         from: 1

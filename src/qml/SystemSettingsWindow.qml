@@ -52,7 +52,8 @@ CustomWindow {
                 anchors.fill: parent
                 spacing: 0
                 ColumnLayout {
-                    Layout.preferredWidth: 180
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: 140
                     Layout.fillHeight: true
                     Layout.alignment: Qt.AlignTop
                     spacing: 0

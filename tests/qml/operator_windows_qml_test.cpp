@@ -47,25 +47,25 @@ using qml_test::Watchdog;
 
 namespace {
 
+// The QML warnings since the window was loaded, and any layout that did not
+// settle (Qt Quick Layouts tell it without a file name).
+std::vector<std::string> Warnings(MainWindowHarness &harness) {
+  std::vector<std::string> warnings = harness.QmlWarnings();
+  const std::string log = app_test::LogText();
+  if (log.find("Polish loop") != std::string::npos) warnings.push_back("a layout's polish loop");
+  return warnings;
+}
+
 std::string Joined(const std::vector<std::string> &lines) {
   std::string all;
   for (const auto &l : lines) all += l + "\n";
   return all;
 }
 
-QQuickItem *FindIn(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = FindIn(child, name)) return found;
-  }
-  return nullptr;
-}
-
 // The item `name` of window `w`, among its items (popups included, they sit
 // in the window's overlay), else among its QObject children.
 QQuickItem *Item(QQuickWindow *w, const char *name, QQuickItem *within = nullptr) {
-  QQuickItem *found = FindIn(within ? within : w->contentItem(), QString::fromUtf8(name));
+  QQuickItem *found = qml_test::FindItem(within ? within : w->contentItem(), QString::fromUtf8(name));
   if (!found && !within) found = w->findChild<QQuickItem *>(QString::fromUtf8(name));
   EXPECT_NE(found, nullptr) << name;
   return found;
@@ -241,6 +241,9 @@ TEST(OperatorWindows, CameraWindowShowsTheCamerasAndWritesOnlyTheOperatorsEdits)
   app_test::Pump(600);  // the "Saved:" label's timer ticks meanwhile
   EXPECT_EQ(Differences(before, Settings(backend)), "");
 
+  EXPECT_EQ(Item(w, "fpsBox")->property("value").toInt(),
+            static_cast<int>(std::lround(backend.GetCameraHz() * 10)))
+      << backend.GetCameraHz();
   QQuickItem *near_row = Item(w, "nearRow");
   QQuickItem *exposure_box = Item(w, "exposureBox", near_row);
   ASSERT_TRUE(exposure_box);
@@ -287,7 +290,7 @@ TEST(OperatorWindows, CameraWindowShowsTheCamerasAndWritesOnlyTheOperatorsEdits)
   backend.SaveConfigSettings();
   ASSERT_TRUE(harness.PumpUntil(
       [&] { return Item(w, "savedLabel")->property("text").toString() == "Saved: now"; }, 3000));
-  EXPECT_EQ(harness.QmlWarnings(), std::vector<std::string>()) << Joined(harness.QmlWarnings());
+  EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
 
 TEST(OperatorWindows, SelectionDialogListsOffTheGuiThreadAndConnects) {
@@ -349,7 +352,7 @@ TEST(OperatorWindows, SelectionDialogListsOffTheGuiThreadAndConnects) {
               " ms over " + std::to_string(opened.elapsed()) + " ms");
   EXPECT_LT(stall, 400) << "the GUI thread waited for a discovery";
   layer->SetDeviceRefreshDelay(0);
-  EXPECT_EQ(harness.QmlWarnings(), std::vector<std::string>()) << Joined(harness.QmlWarnings());
+  EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
 
 TEST(OperatorWindows, PresetManagerMarksTheLoadedPresetAndAddsOnlyNamedOnes) {
@@ -401,7 +404,7 @@ TEST(OperatorWindows, PresetManagerMarksTheLoadedPresetAndAddsOnlyNamedOnes) {
       [&] { return backend.GetAvailableSettingsNameList().contains(QStringLiteral("bench3")); }));
   EXPECT_EQ(backend.GetAvailableSettingsNameList().size(), names.size() + 1);
   EXPECT_EQ(Item(w, "presetNameField")->property("text").toString(), "");
-  EXPECT_EQ(harness.QmlWarnings(), std::vector<std::string>()) << Joined(harness.QmlWarnings());
+  EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
 
 TEST(OperatorWindows, LogWindowKeepsTheLastHundredAndMeasuresABurst) {
@@ -451,7 +454,7 @@ TEST(OperatorWindows, LogWindowKeepsTheLastHundredAndMeasuresABurst) {
                 "log window, burst of 1000 errors: %.1f us of GUI-thread time per entry", per_entry_us);
   WriteFigure(figure);
   EXPECT_LT(per_entry_us, 5000.0);
-  EXPECT_EQ(harness.QmlWarnings(), std::vector<std::string>()) << Joined(harness.QmlWarnings());
+  EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
 
 TEST(OperatorWindows, SettingsWindowPagesOnTheRealServerAndPipes) {
@@ -600,5 +603,5 @@ TEST(OperatorWindows, SettingsWindowPagesOnTheRealServerAndPipes) {
   QSettings file(backend.GetSettingsFilePath(), QSettings::IniFormat);
   EXPECT_EQ(file.value(QStringLiteral("darkMode")).toString(), "true");
   EXPECT_EQ(file.value(QStringLiteral("network/server/port")).toInt(), 50051);
-  EXPECT_EQ(harness.QmlWarnings(), std::vector<std::string>()) << Joined(harness.QmlWarnings());
+  EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
