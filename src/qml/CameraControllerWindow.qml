@@ -267,13 +267,13 @@ CustomWindow {
                         x: 10
                         spacing: 14
                         RowLayout {
-                            id: triggerRow
                             Layout.fillWidth: true
                             Layout.topMargin: 10
-                            // The trigger column takes a third of the width.
+                            // The trigger column takes a third of the width
+                            // (of the page's, which no layout here changes).
                             ColumnLayout {
                                 Layout.fillWidth: false
-                                Layout.preferredWidth: triggerRow.width / 3
+                                Layout.preferredWidth: (scroll.availableWidth - 20) / 3
                                 Layout.alignment: Qt.AlignTop
                                 Label { text: "Acquisition Trigger"; font.bold: true }
                                 CheckBox {
@@ -404,7 +404,7 @@ CustomWindow {
                 anchors.centerIn: parent
                 running: !window.enabled
                 visible: running
-                width: Math.min(parent.width, parent.height) / 10
+                width: Math.min(window.width, window.height) / 10
                 height: width
             }
         }

@@ -20,9 +20,14 @@ CustomWindow {
         return type === "INFO" ? Style.foreBackground : (type === "ERROR" ? Style.red : Style.green);
     }
     // A file URL of a folder: an absolute path gets "file://" (three slashes
-    // in all), a drive path ("C:/...") "file:///".
+    // in all), a drive path ("C:/...") "file:///". Each part of the path is
+    // percent-encoded on its own, so a "#", "?" or "%" in a folder name stays
+    // part of the path.
     function folderUrl(dir) {
-        return (dir.charAt(0) === "/" ? "file://" : "file:///") + encodeURI(dir);
+        const parts = dir.split("/").map(function (part) {
+            return encodeURIComponent(part).replace(/%3A/g, ":");
+        });
+        return (dir.charAt(0) === "/" ? "file://" : "file:///") + parts.join("/");
     }
     function append(time, type, message) {
         if (type === "WARNING")

@@ -33,15 +33,6 @@ Watchdog::~Watchdog() {
   thread_.join();
 }
 
-QQuickItem *FindItem(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = FindItem(child, name)) return found;
-  }
-  return nullptr;
-}
-
 MainWindowHarness::MainWindowHarness() : MainWindowHarness(app_test::FastBenchEnvironment()) {}
 
 MainWindowHarness::MainWindowHarness(BackendEnvironment environment)

@@ -4,7 +4,6 @@
 // hung test, and the QML warnings read back from the log file (with the
 // debug flag off they reach only the file).
 #include <QObject>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <atomic>
 #include <condition_variable>
@@ -32,10 +31,6 @@ class Watchdog {
   bool disarmed_ = false;
   std::thread thread_;
 };
-
-// The item named `name` at or below `root` in the item tree (popups sit in
-// their window's overlay, so below its content item); null when none.
-QQuickItem *FindItem(QQuickItem *root, const QString &name);
 
 // The Backend with the main window loaded and its start-up job ended.
 class MainWindowHarness {

@@ -35,6 +35,7 @@
 #include "backend.h"
 #include "backend_bench.h"
 #include "bench_camera_layer.h"
+#include "control_windows_support.h"
 #include "external_stream_manager.h"
 #include "grpc_server.h"
 #include "logger.h"
@@ -52,7 +53,10 @@ namespace {
 std::vector<std::string> Warnings(MainWindowHarness &harness) {
   std::vector<std::string> warnings = harness.QmlWarnings();
   const std::string log = app_test::LogText();
-  if (log.find("Polish loop") != std::string::npos) warnings.push_back("a layout's polish loop");
+  for (const char *loop : {"Polish loop", "recursive rearrange"}) {
+    if (log.find(loop) != std::string::npos)
+      warnings.push_back(std::string("a layout that did not settle: ") + loop);
+  }
   return warnings;
 }
 

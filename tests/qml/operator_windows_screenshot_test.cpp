@@ -19,6 +19,7 @@
 #include <string>
 
 #include "backend_bench.h"
+#include "control_windows_support.h"
 #include "lucid_camera.h"
 #include "main_window_harness.h"
 

@@ -134,11 +134,45 @@ TestCase {
         compare(window.savedText(new Date(now.getTime() - data.ms), now), data.text);
     }
 
+    // The confirmation's texts follow the mode; Cancel keeps it, Yes toggles it.
     function test_ptpDialog() {
+        setCameras(true, true, false);
+        const dialog = findChild(window, "ptpDialog");
         backend.cameraPtpEnabled = false;
         compare(item("ptpButton").text, "Enable PTP");
+        mouseClick(item("ptpButton"));
+        tryCompare(dialog, "opened", true);
+        compare(findChild(dialog, "ptpText").text, "Are you sure you want to enable the PTP mode?\n");
+        dialog.reject();
+        tryCompare(dialog, "visible", false);
+        compare(backend.cameraPtpEnabled, false);
         backend.cameraPtpEnabled = true;
         compare(item("ptpButton").text, "Disable PTP");
+        mouseClick(item("ptpButton"));
+        tryCompare(dialog, "opened", true);
+        compare(findChild(dialog, "ptpText").text, "Are you sure you want to disable the PTP mode?\n");
+        dialog.accept();
+        tryCompare(dialog, "visible", false);
+        compare(backend.cameraPtpEnabled, false);
+        // Locked while streaming or aligning.
+        setCameras(true, true, true);
+        verify(!item("ptpButton").enabled);
+        setCameras(true, true, false);
+        backend.isAutoAligning = true;
+        verify(!item("ptpButton").enabled);
+    }
+
+    // In history view no camera is connected, reconnected or streamed.
+    function test_historyViewLocksTheConnections() {
+        setCameras(true, true, false);
+        backend.isHistoryViewMode = true;
+        verify(!item("reconnectButton").enabled);
+        verify(!item("cameraStreamButton").enabled);
+        verify(!findChild(item("nearStatus"), "connectionButton").enabled);
+        verify(!findChild(item("farStatus"), "connectionButton").enabled);
+        backend.isHistoryViewMode = false;
+        verify(item("reconnectButton").enabled);
+        verify(findChild(item("nearStatus"), "connectionButton").enabled);
     }
 }
 

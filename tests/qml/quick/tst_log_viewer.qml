@@ -51,6 +51,8 @@ TestCase {
             { tag: "absolute", dir: "/var/log/orvanta", url: "file:///var/log/orvanta" },
             { tag: "drive", dir: "C:/logs", url: "file:///C:/logs" },
             { tag: "blank", dir: "/home/op/my logs", url: "file:///home/op/my%20logs" },
+            { tag: "hash and percent", dir: "/data/run #2/100%", url: "file:///data/run%20%232/100%25" },
+            { tag: "non-ASCII", dir: "/home/zoë/Zandel. Inc", url: "file:///home/zo%C3%AB/Zandel.%20Inc" },
         ];
     }
     function test_folderUrl(data) {
