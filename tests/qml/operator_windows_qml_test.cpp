@@ -609,3 +609,34 @@ TEST(OperatorWindows, SettingsWindowPagesOnTheRealServerAndPipes) {
   EXPECT_EQ(file.value(QStringLiteral("network/server/port")).toInt(), 50051);
   EXPECT_EQ(Warnings(harness), std::vector<std::string>()) << Joined(Warnings(harness));
 }
+
+// A view keeps a JS array in the loaded preset (the profile sheet's row
+// order). The settings file then holds a plain list, and writing the file on
+// another thread (a camera connection remembers its key from the camera
+// selection queue or the busy-work thread) touches no script value.
+TEST(OperatorWindows, AViewsArrayIsStoredAsAPlainListAndTheFileIsWrittenOffTheGuiThread) {
+  Watchdog watchdog(120, "the stored array test");
+  MainWindowHarness harness;
+  Backend &backend = harness.backend();
+  const QString preset = backend.GetLoadedSettingsName();
+  QQmlExpression store(qmlContext(harness.window()), harness.window(),
+                       QStringLiteral("backend.AddConfigSettingsGUIKeyValue(\"%1\", "
+                                      "\"BeamCumulativeProfiledData/1/order\", [3, 1, 2])")
+                           .arg(preset));
+  store.evaluate();
+  EXPECT_FALSE(store.hasError()) << store.error().toString().toStdString();
+  ASSERT_TRUE(backend.DisconnectCamera(1));
+  std::thread other([&] { EXPECT_TRUE(backend.ConnectCamera(QStringLiteral("NearField"), 1, true)); });
+  other.join();
+  // The file's line of the key: the list as text, not a serialised blob.
+  const QString text =
+      QString::fromStdString(app_test::ReadFile(backend.GetSettingsFilePath().toStdString()));
+  QString line;
+  for (const QString &l : text.split(QLatin1Char('\n')))
+    if (l.contains(QStringLiteral("BeamCumulativeProfiledData\\1\\order="))) line = l;
+  EXPECT_TRUE(line.endsWith(QStringLiteral("order=3, 1, 2"))) << text.toStdString();
+  const QVariantList order =
+      backend.GetConfigSettingsGUIValue(preset, QStringLiteral("list"), "BeamCumulativeProfiledData/1/order")
+          .toList();
+  EXPECT_EQ(order, (QVariantList{"3", "1", "2"}));
+}
