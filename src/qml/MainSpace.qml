@@ -116,7 +116,7 @@ Item {
         id: canvas
         objectName: "componentCanvas"
         x: space.sidebarVisible ? sideBar.collapsedWidth : 0
-        width: space.width - x
+        width: space.width - x - (eventPanel.visible ? eventPanel.width : 0)
         height: space.height
         lock: !space.editing
         onComponentAdded: explorer.handleComponentActivated(label)
@@ -130,12 +130,13 @@ Item {
     // The event panel at the canvas's right edge, while the side bar's flag
     // is set; a hovered event marks the samples nearest to its time.
     EventListViewer {
+        id: eventPanel
         objectName: "eventListPanel"
         visible: sideBar.showEventList
         x: space.width - width
         y: 12
         z: 9
-        width: 120
+        width: 150
         height: space.height - 24
         onHoveredTimeChanged: space.appWindow.linkHover(1, profiler1.model.GetIndexOfNearestTime(new Date(epoch)),
                                                         new Date(epoch))
