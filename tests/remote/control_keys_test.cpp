@@ -472,7 +472,18 @@ TEST(ControlKeysTest, OneTableOverTheApplicationsStates) {
            {kAlign, BoolValue(true), StatusCode::FAILED_PRECONDITION,
             During(kAlign, "because mount is not connected"), nullptr},
        },
-       [&](ControlRig &) { ASSERT_TRUE(b.ConnectMount(QString())); }},
+       nullptr},
+      {"mount disconnected, runs only recording",
+       [&](ControlRig &) { b.SetAutoAlignPolicy(Backend::NO_MOVE); },
+       {
+           // Refused whatever the policy, although such a run needs no mount.
+           {kAlign, BoolValue(true), StatusCode::FAILED_PRECONDITION,
+            During(kAlign, "because mount is not connected"), nullptr},
+       },
+       [&](ControlRig &) {
+         b.SetAutoAlignPolicy(Backend::MOVE_BOTH_AXES);
+         ASSERT_TRUE(b.ConnectMount(QString()));
+       }},
       {"near field profiling position only",
        [&](ControlRig &r) { ASSERT_EQ(Set(r.port, kTracking, IntValue(1)).code, StatusCode::OK); },
        {
