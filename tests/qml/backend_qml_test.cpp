@@ -3,6 +3,7 @@
 // subsystem, the model reset and the setters' change rule as QML writes them.
 #include <gtest/gtest.h>
 
+#include <QJSValue>
 #include <QMetaType>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -182,3 +183,26 @@ TEST(BackendQmlTest, DoubleSettersAsQmlWritesThem) {
 }
 
 #include "backend_qml_test.moc"
+
+TEST(BackendQmlTest, AJavaScriptArrayStoredInAPresetIsAPlainListThatOtherThreadsCanWrite) {
+  Backend backend(Argc(), Argv(), FastBenchEnvironment());
+  ASSERT_TRUE(RunStartUp(backend));
+  QQmlComponent component(&backend.GetEngine());
+  component.setData(
+      "import QtQuick 2.15\n"
+      "QtObject { Component.onCompleted: backend.AddConfigSettingsGUIKeyValue("
+      "backend.loadedSettingsName, \"sheet/order\", [3, 1, 2]) }\n",
+      QUrl("qrc:/gui_value_check.qml"));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  const QVariant stored = backend.GetConfigSettingsGUIValue(backend.GetLoadedSettingsName(), QString(),
+                                                            QStringLiteral("sheet/order"));
+  // Held as the engine's own value it could be read on the GUI thread only.
+  EXPECT_NE(stored.userType(), qMetaTypeId<QJSValue>());
+  EXPECT_EQ(stored.toList(), QVariantList({3, 1, 2}));
+  // A camera reconnection writes the settings file on the busy-work thread.
+  QSignalSpy end(&backend, &Backend::endBusyWork);
+  backend.ReconnectAllCameras();
+  ASSERT_TRUE(PumpUntil([&] { return end.count() >= 1 && !backend.IsBusyWorkRunning(); }));
+  EXPECT_TRUE(end.first().at(0).toBool());
+}
