@@ -26,8 +26,14 @@
 #include "beam_data_container.h"
 #include "beam_table_schema.h"
 #include "private_mounts.h"
+#include "recorded_database.h"
 
 using namespace app_test;
+using recorded_db::AddRows;
+using recorded_db::Exec;
+using recorded_db::JobResult;
+using recorded_db::RunJob;
+using recorded_db::Url;
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,50 +41,6 @@ namespace {
 const int64_t kBase = 1767139200000;  // 2025-12-31 00:00 UTC
 const char *const kFormatMessage =
     " cannot be loaded since it is not in the correct file format or has been externally modified.";
-
-QUrl Url(const std::string &path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
-
-void Exec(const QString &sql) {
-  DatabaseQueryGuard guard;
-  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString() << " " << guard->lastError().text().toStdString();
-}
-
-void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
-  for (int64_t t = from; t <= to; t += step)
-    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t), table, true, nullptr));
-}
-
-// The outcome of one job: its end flag, its messages and folder signals.
-struct JobResult {
-  bool ended = false;
-  bool succeeded = false;
-  QStringList messages;
-  QStringList steps;
-  QList<QUrl> opened;
-};
-
-JobResult RunJob(Backend &backend, const std::function<void()> &start) {
-  QSignalSpy end(&backend, &Backend::endBusyWork);
-  QSignalSpy message(&backend, &Backend::errorMessageInvoked);
-  QSignalSpy step(&backend, &Backend::startBusyWork);
-  QSignalSpy open(&backend, &Backend::openExternalUrl);
-  start();
-  JobResult r;
-  r.ended = PumpUntil([&] { return end.count() >= 1 && !backend.IsBusyWorkRunning(); });
-  if (!r.ended) return r;
-  Pump(5);
-  EXPECT_EQ(end.count(), 1);
-  r.succeeded = end.first().at(0).toBool();
-  EXPECT_EQ(end.first().at(1).toString(), "Done");
-  for (const auto &m : message) {
-    r.messages << m.at(0).toString();
-    EXPECT_FALSE(m.at(1).toBool());
-    EXPECT_FALSE(m.at(2).toBool());
-  }
-  for (const auto &s : step) r.steps << s.at(0).toString();
-  for (const auto &o : open) r.opened << o.at(0).toUrl();
-  return r;
-}
 
 // Runs `statements` on a fresh SQLite file at `path` through a connection of
 // the test's own.

@@ -19,8 +19,11 @@
 #include "beam_data_container.h"
 #include "beam_table_schema.h"
 #include "private_mounts.h"
+#include "recorded_database.h"
 
 using namespace app_test;
+using recorded_db::Exec;
+using recorded_db::Url;
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,16 +37,9 @@ const char *const kHeader =
 // Local 2024-03-05 14:07:09.042 in Europe/Berlin (UTC+1 then).
 const int64_t kNamedTime = 1709644029042;
 
-QUrl Url(const std::string &path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
-
 void PinTimeZone() {
   ::setenv("TZ", "Europe/Berlin", 1);
   ::tzset();
-}
-
-void Exec(const QString &sql) {
-  DatabaseQueryGuard guard;
-  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString() << " " << guard->lastError().text().toStdString();
 }
 
 // A row at `time` whose 27 values are `value(c)` for column c (NaN: NULL).
@@ -121,36 +117,14 @@ void ExpectSameRows(const CsvFile &csv, const std::vector<std::vector<double>> &
   }
 }
 
-struct ExportResult {
-  bool ended = false;
-  bool succeeded = false;
-  QStringList messages;
-  QStringList steps;
-  QList<QUrl> opened;
-};
+// The export job's outcome (recorded_db::RunJob).
+using ExportResult = recorded_db::JobResult;
 
 ExportResult Export(Backend &backend, int64_t start, int64_t end, const std::string &path) {
-  QSignalSpy done(&backend, &Backend::endBusyWork);
-  QSignalSpy message(&backend, &Backend::errorMessageInvoked);
-  QSignalSpy step(&backend, &Backend::startBusyWork);
-  QSignalSpy open(&backend, &Backend::openExternalUrl);
-  backend.ExportHistoryToCsv(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end),
-                             Url(path));
-  ExportResult r;
-  r.ended = PumpUntil([&] { return done.count() >= 1 && !backend.IsBusyWorkRunning(); });
-  if (!r.ended) return r;
-  Pump(5);
-  EXPECT_EQ(done.count(), 1);
-  r.succeeded = done.first().at(0).toBool();
-  EXPECT_EQ(done.first().at(1).toString(), "Done");
-  for (const auto &m : message) {
-    r.messages << m.at(0).toString();
-    EXPECT_FALSE(m.at(1).toBool());
-    EXPECT_FALSE(m.at(2).toBool());
-  }
-  for (const auto &s : step) r.steps << s.at(0).toString();
-  for (const auto &o : open) r.opened << o.at(0).toUrl();
-  return r;
+  return recorded_db::RunJob(backend, [&] {
+    backend.ExportHistoryToCsv(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end),
+                               Url(path));
+  });
 }
 
 const int64_t kBase = 1767139200000;  // 2025-12-31 00:00 UTC

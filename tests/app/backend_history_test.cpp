@@ -19,29 +19,15 @@
 #include "beam_data_container.h"
 #include "beam_data_model.h"
 #include "beam_image_profiler.h"
+#include "recorded_database.h"
 
 using namespace app_test;
+using recorded_db::AddPeriod;
+using recorded_db::AddRows;
+using recorded_db::Exec;
+using recorded_db::Ms;
 
 namespace {
-
-void Exec(const QString &sql) {
-  DatabaseQueryGuard guard;
-  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString();
-}
-
-void AddPeriod(int64_t start, int64_t end) {
-  Exec(QString(
-           "INSERT INTO streaming_time (start_time, end_time, near_count, far_count) VALUES (%1, %2, 0, 0)")
-           .arg(start)
-           .arg(end));
-}
-
-void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
-  for (int64_t t = from; t <= to; t += step)
-    ASSERT_TRUE(BeamDataContainer::Insert(MakeProfile(t), table, true, nullptr));
-}
-
-QDateTime Ms(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 std::vector<std::string> Std(const QStringList &list) {
   std::vector<std::string> out;

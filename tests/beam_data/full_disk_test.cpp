@@ -26,9 +26,11 @@
 #include "history_rules.h"
 #include "history_storage.h"
 #include "private_mounts.h"
+#include "recorded_tables.h"
 
 using namespace beam_data_test;
 using namespace orvanta_test;
+using recorded_db::Exec;
 using SteadyTime = std::chrono::steady_clock;
 
 namespace {
@@ -44,11 +46,6 @@ std::string Folder() {
 bool FolderOnSmallDisk(std::string *why) {
   if (!EnterPrivateMountNamespace(why)) return false;
   return MountTmpfs(Folder(), kDiskBytes, why);
-}
-
-void Exec(const QString &sql) {
-  DatabaseQueryGuard guard;
-  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString() << " " << guard->lastError().text().toStdString();
 }
 
 void OpenPeriod(int64_t start) {

@@ -23,46 +23,18 @@
 #include "beam_data_test_support.h"
 #include "event_folders.h"
 #include "history_rules.h"
+#include "recorded_tables.h"
 
 using namespace beam_data_test;
+using recorded_db::AddPeriod;
+using recorded_db::AddRun;
+using recorded_db::Exec;
+using recorded_db::Ms;
 namespace fs = std::filesystem;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-void Exec(const QString &sql) {
-  DatabaseQueryGuard guard;
-  ASSERT_TRUE(guard->exec(sql)) << sql.toStdString();
-}
-
-void AddPeriod(int64_t start, int64_t end, int near_count = 0, int far_count = 0) {
-  Exec(QString(
-           "INSERT INTO streaming_time (start_time, end_time, near_count, far_count) VALUES (%1, %2, %3, %4)")
-           .arg(start)
-           .arg(end)
-           .arg(near_count)
-           .arg(far_count));
-}
-
-void AddRun(int64_t start, int64_t end, int k = 0) {
-  Exec(QString("INSERT INTO align_information (start_time, end_time, near_count, far_count, "
-               "near_v_final_steps, near_h_final_steps, far_v_final_steps, far_h_final_steps, "
-               "near_left_is_negative, near_up_is_negative, far_left_is_negative, far_up_is_negative) "
-               "VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)")
-           .arg(start)
-           .arg(end)
-           .arg(10 + k)
-           .arg(20 + k)
-           .arg(-300 - k)
-           .arg(400 + k)
-           .arg(-5 * k)
-           .arg(6 + k)
-           .arg(k % 2)
-           .arg((k + 1) % 2)
-           .arg(1)
-           .arg(0));
-}
 
 void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
   for (int64_t t = from; t <= to; t += step)
@@ -85,8 +57,6 @@ void WriteFile(const fs::path &path, size_t bytes) {
   std::ofstream out(path, std::ios::binary);
   out << std::string(bytes, 'x');
 }
-
-QDateTime Ms(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 fs::path EventsFolder() { return fs::path(EventFolders::EventsFolder().toStdString()); }
 

@@ -7,91 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
 #include <QImage>
-#include <QProcess>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <cstdlib>
 
 #include "backend_bench.h"
+#include "control_windows_support.h"
 #include "history_recording.h"
 #include "main_window_harness.h"
+#include "screenshot_support.h"
 
 using qml_test::MainWindowHarness;
 using qml_test::Recording;
 using qml_test::Watchdog;
+using namespace qml_test;
 
 namespace {
 
-QQuickItem *FindItem(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem *child : root->childItems())
-    if (QQuickItem *found = FindItem(child, name)) return found;
-  return nullptr;
-}
-
-QQuickItem *ItemOf(QQuickWindow *w, const QString &name) {
-  QQuickItem *item = FindItem(w->contentItem(), name);
-  EXPECT_NE(item, nullptr) << name.toStdString();
-  return item;
-}
-
-void WaitForFrame(QQuickWindow *w) {
-  QSignalSpy swapped(w, &QQuickWindow::frameSwapped);
-  w->update();
-  ASSERT_TRUE(app_test::PumpUntil([&] { return swapped.count() >= 1; }, std::chrono::seconds(5)));
-}
-
-// The screen as ImageMagick's import sees it, cut to `w`, saved as `name`.
-QImage Screenshot(QQuickWindow &w, const QString &name) {
-  w.raise();
-  WaitForFrame(&w);
-  app_test::Pump(300);
-  const QString dir = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  const QString path = dir + "/" + name;
-  QFile::remove(path);
-  EXPECT_EQ(
-      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
-      0);
-  QImage screen(path);
-  EXPECT_FALSE(screen.isNull()) << name.toStdString();
-  const QImage shot = screen.copy(w.geometry());
-  shot.save(path);
-  return shot;
-}
-
-// Pixels of `item`'s area in the window's `shot` within `tolerance` of
-// `colour` in every channel.
-int PixelsNear(const QImage &shot, QQuickItem *item, const QColor &colour, int tolerance = 16) {
-  const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-  int count = 0;
-  for (int y = int(area.top()); y < int(area.bottom()); ++y) {
-    for (int x = int(area.left()); x < int(area.right()); ++x) {
-      if (!shot.rect().contains(x, y)) continue;
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance &&
-          std::abs(c.green() - colour.green()) <= tolerance &&
-          std::abs(c.blue() - colour.blue()) <= tolerance)
-        ++count;
-    }
-  }
-  return count;
-}
-
-int Area(QQuickItem *item) { return int(item->width() * item->height()); }
-
-void SetDarkMode(QObject *window, bool dark) {
-  QQmlExpression set(qmlContext(window), window, dark ? "Style.darkMode = true" : "Style.darkMode = false");
-  set.evaluate();
-  EXPECT_FALSE(set.hasError()) << set.error().toString().toStdString();
-}
+QQuickItem *ItemOf(QQuickWindow *w, const char *name) { return qml_test::WindowItem(*w, name); }
 
 }  // namespace
 
@@ -116,7 +51,7 @@ TEST(HistoryWindowScreenshotTest, ProfilesLogAndStoragePageFromTheMainWindow) {
   QMetaObject::invokeMethod(controller, "renewRange");
   QMetaObject::invokeMethod(calendar, "pickDate", Q_ARG(QVariant, 2025), Q_ARG(QVariant, 12),
                             Q_ARG(QVariant, 0));
-  WaitForFrame(history);
+  WaitForFrame(*history);
   QQuickItem *day5 = FindItem(calendar, "day_5");
   ASSERT_NE(day5, nullptr);
   QTest::mouseClick(history, Qt::LeftButton, {},
@@ -135,7 +70,7 @@ TEST(HistoryWindowScreenshotTest, ProfilesLogAndStoragePageFromTheMainWindow) {
        {Scheme{false, "history_window.png", QColor("#E3C800"), QColor("#A4262C"), QColor("#3b5ba9")},
         Scheme{true, "history_window_dark.png", QColor("#FFC83D"), QColor("#EF6950"), QColor("#b2c5ff")}}) {
     SetDarkMode(history, s.dark);
-    const QImage shot = Screenshot(*history, s.file);
+    const QImage shot = Screenshot(*history, QStringLiteral(ORVANTA_SCREENSHOT_DIR), s.file);
     ASSERT_FALSE(shot.isNull());
     // The picked day is filled with the primary colour, with both marks.
     EXPECT_GT(PixelsNear(shot, day5, s.primary), Area(day5) / 3) << s.file;
@@ -169,7 +104,7 @@ TEST(HistoryWindowScreenshotTest, ProfilesLogAndStoragePageFromTheMainWindow) {
   QQuickItem *page = ItemOf(settings, "databaseOptions");
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(QMetaObject::invokeMethod(page, "refresh"));
-  const QImage shot = Screenshot(*settings, "storage_page.png");
+  const QImage shot = Screenshot(*settings, QStringLiteral(ORVANTA_SCREENSHOT_DIR), "storage_page.png");
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(page->isVisible());
   QQuickItem *gauge = FindItem(page, "storageGauge");

@@ -22,14 +22,18 @@
 #include "backend_bench.h"
 #include "beam_data_container.h"
 #include "beam_data_model.h"
+#include "control_windows_support.h"
 #include "history_recording.h"
 #include "lucid_camera.h"
 #include "main_window_harness.h"
 #include "recorded_database.h"
+#include "screenshot_support.h"
 
 using qml_test::MainWindowHarness;
 using qml_test::Watchdog;
 using namespace recorded_db;
+using qml_test::CentreOf;
+using qml_test::FindItem;
 using qml_test::Recording;
 
 namespace {
@@ -42,26 +46,12 @@ int64_t Count(const char *table, int64_t s, int64_t e) {
                                              .toStdString());
 }
 
-// The item named `name` in the visual tree under `root` (items a Repeater
-// or a view makes are children of their parent item only).
-QQuickItem *FindItem(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem *child : root->childItems())
-    if (QQuickItem *found = FindItem(child, name)) return found;
-  return nullptr;
-}
-
 // An item of the window's content, else an object the window owns (its
 // dialogs, menus and their entries).
 QObject *FindIn(QQuickWindow *w, const QString &name) {
   if (!w) return nullptr;
   if (QObject *found = FindItem(w->contentItem(), name)) return found;
   return w->findChild<QObject *>(name);
-}
-
-QPoint CentreOf(QQuickItem *item) {
-  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 bool ShownAndVisible(QObject *o) { return o && o->property("visible").toBool(); }
@@ -109,11 +99,7 @@ class HistoryWindow : public ::testing::Test {
   }
   // Layouts settle when the window draws its next frame: until then a new
   // month's cells are not where the operator sees them.
-  void WaitForFrame() {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    ASSERT_TRUE(app_test::PumpUntil([&] { return swapped.count() >= 1; }, std::chrono::seconds(5)));
-  }
+  void WaitForFrame() { qml_test::WaitForFrame(*window); }
   void ClickDay(int day, Qt::MouseButton button = Qt::LeftButton) {
     WaitForFrame();
     QQuickItem *cell = Day(day);
