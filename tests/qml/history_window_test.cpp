@@ -531,3 +531,54 @@ TEST_F(HistoryWindow, StoragePageBacksUpAndRestoresTheRecording) {
   ASSERT_TRUE(app_test::PumpUntil([&] { return backup_button->isEnabled(); }));
   EXPECT_TRUE(restore_button->isEnabled());
 }
+
+TEST_F(HistoryWindow, AnAlignmentRunLocksLoadAndExportAndIsMarkedOnceItEnds) {
+  Watchdog watchdog(120, "the alignment lock test");
+  QQuickItem *load = Item("loadButton");
+  QQuickItem *export_button = Item("exportButton");
+  QObject *day_export = FindIn(window, "dayMenuExport");
+  ASSERT_TRUE(load && export_button && day_export);
+  EXPECT_TRUE(load->isEnabled());
+  EXPECT_TRUE(export_button->isEnabled());
+  EXPECT_TRUE(day_export->property("enabled").toBool());
+  // Today's month is shown: no run is marked yet.
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(Marked("markB"), std::vector<int>{});
+
+  backend().SetDeviceType(3);
+  backend().SetCameraHz(20);
+  QSignalSpy lists(&backend(), &Backend::databaseAlignHistoryListChanged);
+  ASSERT_TRUE(backend().StartAutoAligning("ignored"));
+  ASSERT_TRUE(backend().IsAutoAligning());
+  app_test::Pump(20);
+  EXPECT_FALSE(load->isEnabled());
+  EXPECT_FALSE(export_button->isEnabled());
+  EXPECT_FALSE(day_export->property("enabled").toBool());
+  ASSERT_TRUE(app_test::PumpUntil([&] { return backend().GetImageCount() >= 3; }, std::chrono::seconds(30)));
+  backend().StopCameraStreaming();
+  backend().StopAutoAligning();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return lists.count() >= 1; }));
+  WaitForJobs();
+  EXPECT_TRUE(load->isEnabled());
+  EXPECT_TRUE(export_button->isEnabled());
+  // The run just ended is marked on today's date, and a click shows it.
+  EXPECT_EQ(Marked("markB"), std::vector<int>{today.day()});
+  ClickDay(today.day());
+  EXPECT_NE(FindIn(window, "alignRecordButton_2"), nullptr);
+
+  // While the main window is busy the window's content is disabled and its
+  // indicator turns; the renewal timer runs only while the window shows.
+  QObject *busy = FindIn(window, "busyIndicator");
+  QObject *timer = FindIn(window, "renewTimer");
+  ASSERT_TRUE(busy && timer);
+  EXPECT_FALSE(busy->property("running").toBool());
+  EXPECT_TRUE(timer->property("running").toBool());
+  window->setProperty("enabled", false);
+  EXPECT_TRUE(busy->property("running").toBool());
+  EXPECT_FALSE(load->isEnabled());
+  EXPECT_FALSE(Day(1)->isEnabled());
+  window->setProperty("enabled", true);
+  EXPECT_TRUE(load->isEnabled());
+  window->close();
+  EXPECT_FALSE(timer->property("running").toBool());
+}
