@@ -160,14 +160,16 @@ Pane {
         // The table dims while the graph of a row is shown.
         opacity: graphPopup.visible ? 0.5 : 1.0
 
-        RowLayout {
+        // The header: the name column's "↔" handle and the shown columns;
+        // the help mark sits over the header's right end, so the value
+        // columns below keep the whole width.
+        Item {
             Layout.fillWidth: true
-            spacing: 0
+            Layout.preferredHeight: dataLabel.implicitHeight + 4
             SplitView {
                 id: headerSplit
                 objectName: "profileSheetSplit"
-                Layout.fillWidth: true
-                Layout.preferredHeight: dataLabel.implicitHeight + 4
+                anchors.fill: parent
                 orientation: Qt.Horizontal
                 handle: Rectangle {
                     objectName: "profileSheetSplitHandle"
@@ -199,7 +201,8 @@ Pane {
             Label {
                 id: helpLabel
                 objectName: "profileSheetHelp"
-                Layout.preferredWidth: implicitWidth
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: "    (?)    "
                 ToolTip.visible: helpHover.hovered
                 ToolTip.text: "Double-click to enlarge/restore font size.\nRight-click to show graph.\nPress and drag to change position.\nTo see the full name of the data, drag '↔' button to expand the width of the data's name."
@@ -267,7 +270,6 @@ Pane {
                         elide: Text.ElideRight
                         text: { const v = sheet.valueText(rowItem.row, "Stdev"); return v === "" ? "" : v + rowItem.unit; }
                     }
-                    Item { Layout.preferredWidth: helpLabel.width }
                 }
                 // Press and hold 200 ms, then drag: the row follows the
                 // pointer. A second left click within 200 ms toggles the
