@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -222,6 +223,41 @@ class GuiStallProbe {
   qint64 longest_ms_ = 0;
 };
 
+// Collects the messages written while it lives (the QML console's among
+// them) and passes each on to the handler installed before.
+class MessageCapture {
+ public:
+  MessageCapture() {
+    instance_ = this;
+    previous_ = qInstallMessageHandler(&MessageCapture::Handle);
+  }
+  ~MessageCapture() {
+    qInstallMessageHandler(previous_);
+    instance_ = nullptr;
+  }
+  MessageCapture(const MessageCapture &) = delete;
+  MessageCapture &operator=(const MessageCapture &) = delete;
+  QStringList Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    MessageCapture *self = instance_;
+    if (!self) return;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->messages_ << message;
+    }
+    if (self->previous_) self->previous_(type, context, message);
+  }
+  static inline MessageCapture *instance_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  mutable std::mutex mutex_;
+  QStringList messages_;
+};
+
 void WriteFigure(const std::string &line) {
   std::printf("FIGURE %s\n", line.c_str());
   const QByteArray dir = ORVANTA_FIGURES_DIR_DEFAULT;
@@ -352,6 +388,15 @@ TEST(OperatorWindows, SelectionDialogListsOffTheGuiThreadAndConnects) {
                 .toString(),
             "NF0003");
   const qint64 stall = probe.LongestMs();
+  // For reference, the same listing made on the GUI thread, as the dialog
+  // made it before: the window would stand still for the whole discovery.
+  QElapsedTimer direct;
+  direct.start();
+  backend.GetAvailableCameraSerialNumber(0);
+  const qint64 direct_ms = direct.elapsed();
+  EXPECT_GE(direct_ms, 950);
+  WriteFigure("selection dialog, 1 s bench refresh: one listing on the GUI thread instead stalls it " +
+              std::to_string(direct_ms) + " ms");
   WriteFigure("selection dialog, 1 s bench refresh: longest GUI-thread stall " + std::to_string(stall) +
               " ms over " + std::to_string(opened.elapsed()) + " ms");
   EXPECT_LT(stall, 400) << "the GUI thread waited for a discovery";
@@ -565,7 +610,14 @@ TEST(OperatorWindows, SettingsWindowPagesOnTheRealServerAndPipes) {
   QObject *page = Item(w, "programmaticAccessOptions");
   QObject *sdp_dialog = w->findChild<QObject *>(QStringLiteral("saveSdpDialog"));
   ASSERT_TRUE(page && sdp_dialog);
-  EXPECT_FALSE(Call(page, "openSdpDialog", QStringLiteral("Other")).toBool());
+  {
+    MessageCapture console;
+    EXPECT_FALSE(Call(page, "openSdpDialog", QStringLiteral("Other")).toBool());
+    EXPECT_TRUE(console.Messages().contains(
+        QStringLiteral("saveSdpDialog.saveopen() failed: type named Other is unknown")))
+        << console.Messages().join(QLatin1Char('|')).toStdString();
+  }
+  EXPECT_FALSE(sdp_dialog->property("visible").toBool());
   ASSERT_TRUE(Call(page, "openSdpDialog", QStringLiteral("FarRes")).toBool());
   // The proposal, which the dialog may show with its default suffix.
   EXPECT_TRUE(sdp_dialog->property("currentFile").toUrl().toString().startsWith("file:///far_stream"));
