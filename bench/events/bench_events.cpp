@@ -2,8 +2,9 @@
 // on a noisy background): the save of one event of 11 frames as PNG files,
 // the acquisition thread's time per profile appended to a model with no rule
 // and with a rule that fires on every profile (frame windows collected, the
-// occurrence queued to a listening manager), and the GUI thread's time to
-// start a save (the manager's reaction to one occurrence).
+// occurrence queued to a listening manager), with full-size and with small
+// frames, and the GUI thread's time to start a save (the manager's reaction
+// to one occurrence).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -78,8 +79,16 @@ void BM_SaveEvent11Frames(benchmark::State &state) {
 // windows collected, each occurrence posted to the GUI thread, whose queue is
 // emptied outside the timing; saves run meanwhile on the save thread, and
 // occurrences during a save are dropped); arg 2: the same rule firing with
-// nobody listening (the test and the signal only).
+// nobody listening (the test and the signal only). Second arg 0: full-size
+// frames (the append is mostly the frame copy); 1: 64 x 48 frames, so that
+// the time the rules add stands out from the copy's spread.
 void BM_AppendWhileRulesFire(benchmark::State &state) {
+  static const std::vector<cv::Mat> small = [] {
+    std::vector<cv::Mat> f;
+    for (int i = 0; i < 11; ++i) f.emplace_back(48, 64, CV_8UC1, cv::Scalar(10 + 20 * i));
+    return f;
+  }();
+  const std::vector<cv::Mat> &frames = state.range(1) == 0 ? Frames() : small;
   QTemporaryDir dir;
   BeamDataModel model;
   EventManager manager;
@@ -92,7 +101,7 @@ void BM_AppendWhileRulesFire(benchmark::State &state) {
   int64_t time = 1800000000000;
   int i = 0;
   for (auto _ : state) {
-    model.Append(Profile(time, (i % 2) * 10.0, Frames()[static_cast<size_t>(i % 11)]), false, true);
+    model.Append(Profile(time, (i % 2) * 10.0, frames[static_cast<size_t>(i % 11)]), false, true);
     time += 10;
     ++i;
     if (i % 16 == 0) {
@@ -134,10 +143,8 @@ void BM_GuiStartsSave(benchmark::State &state) {
 
 BENCHMARK(BM_SaveEvent11Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_AppendWhileRulesFire)
-    ->ArgName("rule_fires")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"rule_fires", "small_frames"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
 BENCHMARK(BM_GuiStartsSave)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
