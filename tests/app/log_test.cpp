@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -138,6 +139,38 @@ TEST(LogFormatTest, FileLineIsBracketedTimeLevelAndUtf8Text) {
   // "≥ µm" in UTF-8: e2 89 a5 20 c2 b5 6d.
   EXPECT_EQ(FormatFileLine(t, "INFO", QString::fromUtf8("\xe2\x89\xa5 \xc2\xb5m")).toStdString(),
             "[03:04:05.067] INFO: \xe2\x89\xa5 \xc2\xb5m\n");
+}
+
+// The log's own local conversion against Qt's (an independent second method)
+// and, in a fixed zone, against the closed form, in zones given as POSIX
+// rules (no zone files needed), DST included; instants before the epoch
+// and with a millisecond part.
+TEST(LogFormatTest, LocalDateTimeIsQtsLocalTimeWithItsOffset) {
+  const QByteArray saved = qgetenv("TZ");
+  const char *zones[] = {"UTC0", "XST-5:30", "YST8YDT,M3.2.0,M11.1.0"};
+  const int64_t instants[] = {0, -1, 1767225600123, 1773568799999, 1773568800000, 1790000000500, -86400001};
+  for (const char *zone : zones) {
+    qputenv("TZ", zone);
+    tzset();
+    for (int64_t ms : instants) {
+      const QDateTime mine = LocalDateTime(ms);
+      const QDateTime qt = QDateTime::fromMSecsSinceEpoch(ms);
+      EXPECT_EQ(mine.toMSecsSinceEpoch(), ms) << zone << " " << ms;
+      EXPECT_EQ(mine.date(), qt.date()) << zone << " " << ms;
+      EXPECT_EQ(mine.time(), qt.time()) << zone << " " << ms;
+      EXPECT_EQ(mine.offsetFromUtc(), qt.offsetFromUtc()) << zone << " " << ms;
+    }
+  }
+  qputenv("TZ", "XST-5:30");
+  tzset();
+  EXPECT_EQ(LocalDateTime(0), QDateTime(QDate(1970, 1, 1), QTime(5, 30), Qt::OffsetFromUTC, 19800));
+  EXPECT_EQ(FormatFileLine(LocalDateTime(-1), "INFO", "x").toStdString(), "[05:29:59.999] INFO: x\n");
+  if (saved.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", saved);
+  }
+  tzset();
 }
 
 TEST(LogFormatTest, FileNameIsTheStartDate) {

@@ -8,6 +8,7 @@
 #include "app_test_support.h"
 #include "data_index.h"
 #include "logger.h"
+#include "queued_signal_spy.h"
 
 namespace app_test {
 
@@ -63,8 +64,9 @@ void Pump(int ms) {
 }
 
 bool RunStartUp(Backend &backend) {
-  QSignalSpy end(&backend, &Backend::endBusyWork);
-  QSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
+  // The job ends on its own thread: the spies record on this one.
+  QueuedSignalSpy end(&backend, &Backend::endBusyWork);
+  QueuedSignalSpy running(&backend, &Backend::busyWorkRunningChanged);
   backend.InitQml();
   if (!PumpUntil([&] { return end.count() >= 1 && running.count() >= 2; })) return false;
   return end.first().at(0).toBool();

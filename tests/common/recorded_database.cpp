@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-
 #include "backend.h"
 #include "backend_bench.h"
 #include "beam_data_container.h"
+#include "queued_signal_spy.h"
 
 namespace recorded_db {
 
@@ -17,10 +16,11 @@ void AddRows(const char *table, int64_t from, int64_t to, int64_t step) {
 }
 
 JobResult RunJob(Backend &backend, const std::function<void()> &start) {
-  QSignalSpy end(&backend, &Backend::endBusyWork);
-  QSignalSpy message(&backend, &Backend::errorMessageInvoked);
-  QSignalSpy step(&backend, &Backend::startBusyWork);
-  QSignalSpy open(&backend, &Backend::openExternalUrl);
+  // A job emits on its own thread: the spies record on this one.
+  app_test::QueuedSignalSpy end(&backend, &Backend::endBusyWork);
+  app_test::QueuedSignalSpy message(&backend, &Backend::errorMessageInvoked);
+  app_test::QueuedSignalSpy step(&backend, &Backend::startBusyWork);
+  app_test::QueuedSignalSpy open(&backend, &Backend::openExternalUrl);
   start();
   JobResult r;
   r.ended = app_test::PumpUntil([&] { return end.count() >= 1 && !backend.IsBusyWorkRunning(); });

@@ -1,5 +1,8 @@
 #include "log_format.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace zandel_sdk {
 
 namespace {
@@ -43,6 +46,21 @@ QByteArray FormatConsoleLine(QtMsgType type, const QString &message, const char 
       return "Fatal: " + text + " (" + where + ", " + OrNull(function) + ")\n";
   }
   return text + '\n';
+}
+
+QDateTime LocalDateTime(int64_t ms_since_epoch) {
+  int64_t seconds = ms_since_epoch / 1000;
+  int64_t ms = ms_since_epoch % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    seconds -= 1;
+  }
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (!localtime_r(&t, &local)) return QDateTime::fromMSecsSinceEpoch(ms_since_epoch, Qt::UTC);
+  return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                   QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms)),
+                   Qt::OffsetFromUTC, static_cast<int>(local.tm_gmtoff));
 }
 
 QByteArray FormatFileLine(const QDateTime &time, const QString &level_text, const QString &message) {

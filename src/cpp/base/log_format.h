@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 
 namespace zandel_sdk {
 
@@ -27,6 +28,13 @@ bool IsLogMessageShown(QtMsgType type, bool debug);
 // build writes the same line.
 QByteArray FormatConsoleLine(QtMsgType type, const QString &message, const char *file, int line,
                              const char *function);
+
+// The local date and time of `ms_since_epoch`, as a date-time with its UTC
+// offset. Safe on any thread: it converts with localtime_r on the zone read
+// once at start-up (Logger::Create), where QDateTime's own local-time
+// conversion calls tzset(), which rewrites the C library's zone state, on
+// every call.
+QDateTime LocalDateTime(int64_t ms_since_epoch);
 
 // The file line: "[hh:mm:ss.zzz] LEVEL: message\n", UTF-8.
 QByteArray FormatFileLine(const QDateTime &time, const QString &level_text, const QString &message);

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "log_emitter.h"
+#include "log_format.h"
 #include "logger.h"
 
 namespace zandel_sdk {
@@ -31,7 +32,9 @@ struct LogState {
   QDateTime log_date;
   QString log_file_path;
 
-  QDateTime Now() const { return QDateTime::fromMSecsSinceEpoch(clock->WallMs()); }
+  // The clock's wall time in local time; converts without tzset (see
+  // LocalDateTime), so handlers on many threads never race on the zone.
+  QDateTime Now() const { return LocalDateTime(clock->WallMs()); }
 
   // Messages logged after this object is gone use Qt's default handler.
   ~LogState() { qInstallMessageHandler(nullptr); }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <ctime>
 
 #include "log_format.h"
 #include "log_state.h"
@@ -24,6 +25,9 @@ Logger::~Logger() = default;
 std::unique_ptr<Logger> Logger::Create(bool write_file, bool debug) {
   std::unique_ptr<Logger> logger(new Logger());
   auto &state = State();
+  // The time zone is read here, once, at start-up: the handlers convert with
+  // localtime_r, which uses what this read.
+  tzset();
 
   QDateTime start;
   {

@@ -101,9 +101,13 @@ void GrpcServer::Stop() {
   system_.StopWaits();
   server_->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
   wait();
+  // Pairs with the release at the end of run(): QThread::wait() returns
+  // through a futex ThreadSanitizer cannot see.
+  (void)run_ended_.load(std::memory_order_acquire);
   server_.reset();
 }
 
 void GrpcServer::run() {
   if (server_) server_->Wait();
+  run_ended_.store(true, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 // and once when it finishes.
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "orvanta_impl.h"
@@ -87,6 +88,7 @@ class GrpcServer : public QThread {
   OrvantaImpl orvanta_;
   SystemImpl system_;
   std::unique_ptr<grpc::Server> server_;
+  std::atomic<bool> run_ended_{false};  // set by run() as it returns
   QString ip_;
   int port_ = 0;
 };

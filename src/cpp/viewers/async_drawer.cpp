@@ -91,7 +91,7 @@ void AsyncDrawer::StopPreparing() {
   finished_.wait(lock, [this] { return !running_; });
 }
 
-void AsyncDrawer::PrepareTask::run() { drawer_->__RunPrepare(); }
+void AsyncDrawer::PrepareTask::run() { drawer_.load(std::memory_order_acquire)->__RunPrepare(); }
 
 void AsyncDrawer::__RunPrepare() {
   for (;;) {

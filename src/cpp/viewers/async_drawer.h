@@ -13,6 +13,7 @@
 // members it uses.
 #include <QRunnable>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -62,11 +63,14 @@ class AsyncDrawer : public QmltypeFlickablePaintedItem {
  private:
   class PrepareTask : public QRunnable {
    public:
-    explicit PrepareTask(AsyncDrawer *drawer) : drawer_(drawer) {}
+    // Stored with release and read with acquire: the pool's own hand-over
+    // (a futex in Qt) is invisible to ThreadSanitizer, this one orders what
+    // the GUI thread wrote before the start with the task.
+    explicit PrepareTask(AsyncDrawer *drawer) { drawer_.store(drawer, std::memory_order_release); }
     void run() override;
 
    private:
-    AsyncDrawer *drawer_;
+    std::atomic<AsyncDrawer *> drawer_{nullptr};
   };
   void __RunPrepare();
 
