@@ -330,12 +330,7 @@ void Backend::AddConfigSettingsGUIKeyValue(QString config_set_register, QString 
   // script engine that owns the value must not be touched.
   if (value.userType() == qMetaTypeId<QJSValue>()) value = value.value<QJSValue>().toVariant();
   std::lock_guard<std::mutex> lock(settings_mutex_);
-  // A JS array or object from QML arrives as a script value: the file takes
-  // the plain list or map it holds (a script value would be written through
-  // the script engine, from whatever thread syncs the file).
-  const QVariant plain =
-      value.userType() == qMetaTypeId<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
-  settings_->setValue(QStringLiteral("%1/%2/gui/%3").arg(Root(), config_set_register, key), plain);
+  settings_->setValue(QStringLiteral("%1/%2/gui/%3").arg(Root(), config_set_register, key), value);
 }
 
 QVariant Backend::GetConfigSettingsGUIValue(QString config_set_register, QString type, QString key) {
