@@ -19,6 +19,21 @@ Pane {
     padding: 0
     background: Rectangle { color: Style.surfaceVariant }
 
+    // The canvas operations, carried out by the content area.
+    function openComponent(label, x, y, width, height, force) {
+        return space.openComponent(label, x, y, width, height, force);
+    }
+    function openComponentRelativeGeometry(label, relativeX, relativeY, relativeWidth, relativeHeight, force) {
+        space.openComponentRelativeGeometry(label, relativeX, relativeY, relativeWidth, relativeHeight, force);
+    }
+    function closeAllComponent(force) { space.closeAllComponent(force); }
+    function loadDefaultPresetAll() { space.applyBuiltInLayout("All"); }
+    function loadDefaultPresetImaging() { space.applyBuiltInLayout("Image"); }
+    function loadDefaultPresetPositionPlot() { space.applyBuiltInLayout("Position Plot"); }
+    function loadDefaultPresetErrorPlot() { space.applyBuiltInLayout("Error Plot"); }
+    function loadDefaultPresetDataPlot() { space.applyBuiltInLayout("Profile Plot"); }
+    function loadDefaultPresetDataSheet() { space.applyBuiltInLayout("Profile Sheet"); }
+
     function handleComponentActivated(label) {
         if (activeLabels.indexOf(label) < 0)
             activeLabels = activeLabels.concat([label]);
@@ -71,7 +86,7 @@ Pane {
                             const near = field === "Near";
                             const w = explorer.space.canvasWidth * (near ? modelData[3] : modelData[5]);
                             const h = explorer.space.canvasHeight * (near ? modelData[4] : modelData[6]);
-                            explorer.space.openComponent(label, -1, -1, w, h, false);
+                            explorer.openComponent(label, -1, -1, w, h, false);
                         }
                     }
                 }

@@ -172,9 +172,11 @@ Item {
                 x = relativeX * area.width; y = relativeY * area.height;
                 width = relativeWidth * area.width; height = relativeHeight * area.height;
             }
-            // Gives the view back to its home, invisible.
+            // Gives the view back to its home, invisible and free of this
+            // window's anchors, so that the size it is given next is its own.
             function release() {
                 if (view !== null && homeParent !== null) {
+                    view.anchors.fill = undefined;
                     view.parent = homeParent;
                     view.visible = false;
                 }
@@ -193,6 +195,23 @@ Item {
             color: Style.background
             border.width: 2
             border.color: windowColor
+
+            // A soft glow of radius 2 in the foreground colour around the
+            // frame, drawn beneath it (no shader: the software scene graph
+            // draws it too).
+            Repeater {
+                model: [{ spread: 1, opacity: 0.35 }, { spread: 2, opacity: 0.15 }]
+                delegate: Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.margins: -modelData.spread
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Style.foreBackground
+                    opacity: modelData.opacity
+                    radius: modelData.spread
+                }
+            }
 
             Component.onCompleted: {
                 objectName = "componentWindow:" + label;
@@ -240,7 +259,10 @@ Item {
                 property point start
                 enabled: !canvas.lock
                 hoverEnabled: true
-                onPressed: start = mapToItem(area, mouse.x, mouse.y)
+                onPressed: {
+                    canvas.__bringToFront(canvas.windows.indexOf(frame));
+                    start = mapToItem(area, mouse.x, mouse.y);
+                }
                 onPositionChanged: {
                     if (!pressed)
                         return;

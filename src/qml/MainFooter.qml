@@ -7,6 +7,7 @@ import "MainRules.js" as MainRules
 // readouts, mount limits, the mode and the busy-work message.
 Rectangle {
     id: footer
+    objectName: "mainFooter"
 
     property var appWindow
     property string nearVertical: ""
@@ -53,43 +54,47 @@ Rectangle {
             objectName: "lostConnectionGroup"
             visible: !footer.history && (!cam1.connected || !cam2.connected || !mount.connected)
             spacing: 6
-            Label { text: "LOST CONNECTION:"; font.bold: true; color: Style.red }
+            Label { objectName: "lostCaption"; text: "LOST CONNECTION:"; font.bold: true; color: Style.red }
             Label { objectName: "lostNear"; visible: !cam1.connected; text: "NF-CAMERA"; color: Style.red }
             Label { objectName: "lostFar"; visible: !cam2.connected; text: "FF-CAMERA"; color: Style.red }
             Label { objectName: "lostMount"; visible: !mount.connected; text: "MOUNT"; color: Style.red }
         }
         RowLayout {
+            objectName: "stepReadoutGroup"
             visible: footer.aligning && backend.autoAlignPolicy !== 0
             spacing: 4
             Label { text: "NF" }
-            Label { text: footer.nearVertical }
-            Label { text: footer.nearHorizontal }
+            Label { objectName: "nearVerticalReadout"; text: footer.nearVertical }
+            Label { objectName: "nearHorizontalReadout"; text: footer.nearHorizontal }
             Label { text: "|" }
             Label { text: "FF" }
-            Label { text: footer.farVertical }
-            Label { text: footer.farHorizontal }
+            Label { objectName: "farVerticalReadout"; text: footer.farVertical }
+            Label { objectName: "farHorizontalReadout"; text: footer.farHorizontal }
         }
         RowLayout {
             objectName: "mountLimitGroup"
             visible: footer.appWindow ? footer.appWindow.mirrorMountLimit : false
             spacing: 6
-            Label { text: "MOUNT LIMIT:"; font.bold: true; color: Style.red }
-            Label { visible: mount.nyLimit; text: "NF-⬍"; color: Style.red }
-            Label { visible: mount.nxLimit; text: "NF-⬌"; color: Style.red }
-            Label { visible: mount.fyLimit; text: "FF-⬍"; color: Style.red }
-            Label { visible: mount.fxLimit; text: "FF-⬌"; color: Style.red }
+            Label { objectName: "limitCaption"; text: "MOUNT LIMIT:"; font.bold: true; color: Style.red }
+            Label { objectName: "limitNy"; visible: mount.nyLimit; text: "NF-⬍"; color: Style.red }
+            Label { objectName: "limitNx"; visible: mount.nxLimit; text: "NF-⬌"; color: Style.red }
+            Label { objectName: "limitFy"; visible: mount.fyLimit; text: "FF-⬍"; color: Style.red }
+            Label { objectName: "limitFx"; visible: mount.fxLimit; text: "FF-⬌"; color: Style.red }
         }
         Pulsing {
+            objectName: "aligningLabel"
             visible: footer.aligning && !(footer.appWindow && footer.appWindow.mirrorMountLimit)
             text: backend.autoAlignPolicy === 0 ? "PROFILING" : "AUTO ALIGNING"
             color: Style.red
         }
         Pulsing {
+            objectName: "historyLabel"
             visible: footer.history && footer.message === ""
             text: "VIEWING PROFILES LOG"
             color: Style.green
         }
         Pulsing {
+            objectName: "zeroPointingLabel"
             visible: backend.mountIsZeroPointing && !footer.history && footer.message === ""
             text: "MOUNT ZERO POINTING"
             color: Style.red

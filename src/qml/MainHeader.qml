@@ -8,6 +8,7 @@ import "MainRules.js" as MainRules
 // the statistics window and the unit.
 Rectangle {
     id: header
+    objectName: "mainHeader"
 
     property var appWindow
     readonly property bool history: backend.isHistoryViewMode

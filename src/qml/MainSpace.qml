@@ -196,7 +196,9 @@ Item {
 
     CustomMenu {
         id: editMenu
+        objectName: "canvasEditMenu"
         MenuItem {
+            objectName: "canvasEditMenuItem"
             text: space.editing ? "Save" : "Edit"
             onTriggered: space.toggleEditing()
         }

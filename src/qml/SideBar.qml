@@ -125,12 +125,15 @@ Pane {
 
     CustomMenu {
         id: layoutMenu
+        objectName: "layoutMenu"
         property string layoutName
         MenuItem {
+            objectName: "renameLayoutMenuItem"
             text: "Rename"
             onTriggered: { renameDialog.oldName = layoutMenu.layoutName; renameDialog.open(); }
         }
         MenuItem {
+            objectName: "removeLayoutMenuItem"
             text: "Remove"
             onTriggered: {
                 if (backend.loadedLayoutPreset === layoutMenu.layoutName)

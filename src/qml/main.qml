@@ -122,8 +122,11 @@ CustomWindow {
         property alias headerVisible: mainWindow.headerVisible
         property alias sidebarVisible: mainWindow.sidebarVisible
     }
+    // The window can be shown before its completion: nothing is stored
+    // until the stored state has been read.
+    property bool storedVisibilityRead: false
     onVisibilityChanged: {
-        if (visibility !== Window.Hidden && visibility !== Window.Minimized)
+        if (storedVisibilityRead && visibility !== Window.Hidden && visibility !== Window.Minimized)
             windowSettings.visibility = MainRules.storableVisibility(visibility);
     }
 
@@ -412,6 +415,9 @@ CustomWindow {
                 mainWindow.saveLayoutPresetTriggered(backend.loadedLayoutPreset);
             if (backend.isHistoryViewMode)
                 backend.SwitchAppToBeamProfiler(false, false);
+            const history = windows["historyWindow"];
+            if (history !== undefined)
+                history.close();
             Qt.callLater(Qt.quit);
         }
     }
@@ -426,10 +432,12 @@ CustomWindow {
         if (corrected !== null) {
             x = corrected.x; y = corrected.y; width = corrected.width; height = corrected.height;
         }
-        if (windowSettings.visibility === Window.Maximized)
-            showMaximized();
-        else if (windowSettings.visibility === Window.FullScreen)
-            showFullScreen();
+        // The stored state of the window (a Hidden or Minimized one left by
+        // an older run shows the window windowed).
+        if (windowSettings.visibility === Window.Maximized || windowSettings.visibility === Window.FullScreen)
+            mainWindow.visibility = windowSettings.visibility;
+        storedVisibilityRead = true;
+        windowSettings.visibility = MainRules.storableVisibility(visibility);
         if (backend.GetConfigSettingsRootValue("bool", "startupBackground") === true) {
             Qt.callLater(mainWindow.switchToTray);
             showTrayIconMessage("ZANDEL Orvanta System", "The app has launched. Click here to open the window.", 0, 5000);

@@ -36,7 +36,15 @@ Watchdog::~Watchdog() {
 MainWindowHarness::MainWindowHarness() : MainWindowHarness(app_test::FastBenchEnvironment()) {}
 
 MainWindowHarness::MainWindowHarness(BackendEnvironment environment)
+    : MainWindowHarness(std::move(environment), [](Backend &) {}) {}
+
+MainWindowHarness::MainWindowHarness(const std::function<void(Backend &)> &before_load)
+    : MainWindowHarness(app_test::FastBenchEnvironment(), before_load) {}
+
+MainWindowHarness::MainWindowHarness(BackendEnvironment environment,
+                                     const std::function<void(Backend &)> &before_load)
     : backend_(std::make_unique<Backend>(app_test::Argc(), app_test::Argv(), std::move(environment))) {
+  before_load(*backend_);
   log_start_ = app_test::LogText().size();
   QSignalSpy end(backend_.get(), &Backend::endBusyWork);
   backend_->GetEngine().load(QUrl(QStringLiteral("qrc:/main.qml")));
@@ -58,13 +66,40 @@ MainWindowHarness::~MainWindowHarness() {
   }
 }
 
+namespace {
+
+QQuickItem *FindInItemTree(QQuickItem *item, const QString &name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem *child : item->childItems())
+    if (QQuickItem *found = FindInItemTree(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+QQuickItem *MainWindowHarness::FindItem(const char *name) const {
+  return window_ ? FindInItemTree(window_->contentItem(), QString::fromUtf8(name)) : nullptr;
+}
+
 QObject *MainWindowHarness::Find(const char *name) const {
-  // The window's own items first: the other windows it owns (its QObject
-  // children) carry title-bar buttons of the same names.
-  QObject *found = window_ ? window_->contentItem()->findChild<QObject *>(QString::fromUtf8(name)) : nullptr;
-  if (!found && window_) found = window_->findChild<QObject *>(QString::fromUtf8(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
+  if (!window_) {
+    ADD_FAILURE() << "no window for " << name;
+    return nullptr;
+  }
+  // The items drawn in the main window first (also those a repeater made,
+  // which are no QObject children): the other windows the main window owns
+  // carry items of the same names (their title bars and buttons) and are
+  // its QObject children. Then any other object of that name (popups and
+  // their entries while closed, owned windows).
+  if (QQuickItem *item = FindItem(name)) return item;
+  const QList<QObject *> found = window_->findChildren<QObject *>(QString::fromUtf8(name));
+  for (QObject *object : found) {
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || item->window() == window_) return object;
+  }
+  QObject *any = found.isEmpty() ? nullptr : found.first();
+  EXPECT_NE(any, nullptr) << name;
+  return any;
 }
 
 std::vector<std::string> MainWindowHarness::QmlWarnings() const {

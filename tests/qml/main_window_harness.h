@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,13 +39,20 @@ class MainWindowHarness {
   MainWindowHarness();
   // On a bench of the caller's (FastBenchEnvironment with changes).
   explicit MainWindowHarness(BackendEnvironment environment);
+  // `before_load` runs once the Backend exists (the organisation and
+  // application names are set, so QSettings reaches the window's own store)
+  // and before "qrc:/main.qml" loads.
+  explicit MainWindowHarness(const std::function<void(Backend &)> &before_load);
+  MainWindowHarness(BackendEnvironment environment, const std::function<void(Backend &)> &before_load);
   ~MainWindowHarness();
   Backend &backend() { return *backend_; }
   QQuickWindow *window() const { return window_; }
-  // The child of the main window named `name`, among its own items first,
-  // then among its other children (popups, owned windows); fails the test
-  // when there is none.
+  // The child of the main window named `name`: an item drawn in the main
+  // window first, then another of its children (popups, owned windows);
+  // fails the test when there is none.
   QObject *Find(const char *name) const;
+  // The item named `name` in the main window's item tree, or null.
+  QQuickItem *FindItem(const char *name) const;
   // Lines of the log file written since the window was loaded that tell of
   // QML ("qrc:/", "file:/" or "QML").
   std::vector<std::string> QmlWarnings() const;
