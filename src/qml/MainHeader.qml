@@ -130,13 +130,18 @@ Rectangle {
             RowLayout {
                 Label { text: "Plot & Stats" }
                 ComboBox {
+                    id: rangeCombo
                     objectName: "timeRangeCombo"
                     Layout.minimumWidth: 112
+                    // Wide enough for its longest entry and the indicator.
+                    Layout.preferredWidth: Math.max(112, rangeProbe.width + leftPadding + rightPadding
+                                                         + (indicator ? indicator.width : 0) + 8)
                     enabled: !header.history
                     model: ["last 30 secs", "last 5 mins", "last 15 mins", "last 30 mins", "last 1 hour",
                             "last 3 hours", "last 6 hours", "last 12 hours", "last 24 hours"]
                     currentIndex: backend.modelTimeRangeIndex
                     onActivated: backend.modelTimeRangeIndex = index
+                    TextMetrics { id: rangeProbe; font: rangeCombo.font; text: "last 12 hours" }
                 }
                 HeaderButton {
                     objectName: "resetButton"

@@ -34,6 +34,8 @@ TEST(MainWindowBehaviourTest, RemoteRequestsAndTheErrorDialogsStops) {
   emit backend.delegateQmlStartCameraStreaming();
   ASSERT_TRUE(h.PumpUntil([&] { return Streaming(backend); }));
   QObject *stream_button = h.Find("streamButton");
+  // The window follows the cameras' queued streaming signals.
+  h.PumpUntil([&] { return h.Find("targetButton")->property("enabled").toBool(); }, 3000);
   EXPECT_EQ(stream_button->property("text").toString(), "OFF STREAM");
   EXPECT_TRUE(h.Find("targetButton")->property("enabled").toBool());
 
@@ -50,6 +52,7 @@ TEST(MainWindowBehaviourTest, RemoteRequestsAndTheErrorDialogsStops) {
             "Closing this notification WILL STOP camera streaming.");
   QMetaObject::invokeMethod(dialog, "close");
   ASSERT_TRUE(h.PumpUntil([&] { return !Streaming(backend); }));
+  h.PumpUntil([&] { return stream_button->property("text").toString() == "ON STREAM"; }, 3000);
   EXPECT_FALSE(dialog->property("askStopStreaming").toBool());
   EXPECT_EQ(stream_button->property("text").toString(), "ON STREAM");
   EXPECT_FALSE(h.Find("targetButton")->property("enabled").toBool());
@@ -88,6 +91,10 @@ TEST(MainWindowBehaviourTest, BusyStateNoticeAndCtrlS) {
   QTest::keyClick(h.window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(h.PumpUntil([&] { return saved.count() == 1; }, 3000));
   EXPECT_EQ(saved.first().at(0).toString(), backend.GetLoadedSettingsName());
+  // The header's label, refreshed every 500 ms, tells of the save.
+  EXPECT_TRUE(
+      h.PumpUntil([&] { return h.Find("savedLabel")->property("text").toString() == "Saved: now"; }, 2000))
+      << h.Find("savedLabel")->property("text").toString().toStdString();
 }
 
 TEST(MainWindowBehaviourTest, CloseButtonByExitBehaviour) {

@@ -265,11 +265,29 @@ TEST(MainWindowStatesTest, HeaderAndFooterPerDeviceState) {
        },
        "ON STREAM | (TARGET) | (START)" + live_tail, "REMOTE ACCESS ACTIVATED LOST CONNECTION: MOUNT"},
   };
+  // The tray icon's tool tip in some of the states.
+  const std::map<std::string, std::string> tooltips = {
+      {"connected, idle", "Connected|Connected|Off|Off"},
+      {"aligning, recording only", "Connected|Connected|On|Off"},
+      {"aligning without the mount, recording only", "Connected|Disconnected|On|Off"},
+      {"cameras stopped, near camera lost", "Disconnected|Connected|Off|Off"},
+      {"remote access, mount lost", "Connected|Disconnected|Off|On"},
+  };
   for (const Row &row : rows) {
     ASSERT_TRUE(row.enter()) << row.state;
-    app_test::Pump(30);
+    // The window follows the devices' queued signals.
+    h.PumpUntil([&] { return HeaderText(h) == row.header && FooterText(h) == row.footer; }, 3000);
     EXPECT_EQ(HeaderText(h), row.header) << row.state;
     EXPECT_EQ(FooterText(h), row.footer) << row.state;
+    const auto tooltip = tooltips.find(row.state);
+    if (tooltip != tooltips.end()) {
+      const QStringList v = QString::fromStdString(tooltip->second).split(QLatin1Char('|'));
+      EXPECT_EQ(
+          h.window()->property("trayIconTooltip").toString(),
+          QStringLiteral("ZANDEL Orvanta System\nCamera: %1\nMount: %2\nAuto-Align: %3\ngRPC Server: %4")
+              .arg(v[0], v[1], v[2], v[3]))
+          << row.state;
+    }
   }
   backend.GetServer().Stop();
   backend.WaitForBusyWork();

@@ -48,6 +48,11 @@ class StubBackend : public QQmlPropertyMap {
     for (const char *key : {"serverAutoRun", "externalStreamNearAutoRun", "externalStreamFarAutoRun"})
       insert(key, false);
     insert("databaseAutoRemoveEnabled", true);
+    // The main window's header and footer.
+    insert("mountIsZeroPointing", false);
+    insert("autoAlignPolicy", 1);
+    insert("realMetric", false);
+    insert("modelTimeRangeIndex", 0);
     insert("cameraHz", 30.0);
     insert("cameraHzMin", 1.0);
     insert("cameraHzMax", 60.7);
@@ -87,6 +92,16 @@ class StubBackend : public QQmlPropertyMap {
   Q_INVOKABLE void ReconnectAllCameras() { __Record({"ReconnectAllCameras"}); }
   Q_INVOKABLE void StartCameraStreaming() { __Record({"StartCameraStreaming"}); }
   Q_INVOKABLE void StopCameraStreaming() { __Record({"StopCameraStreaming"}); }
+  Q_INVOKABLE bool StartAutoAligning(const QString &alias) {
+    __Record({"StartAutoAligning", alias});
+    return true;
+  }
+  Q_INVOKABLE void StopAutoAligning() { __Record({"StopAutoAligning"}); }
+  Q_INVOKABLE void ResetAllModelData() { __Record({"ResetAllModelData"}); }
+  Q_INVOKABLE bool SwitchAppToBeamProfiler(bool connect_device, bool start_streaming) {
+    __Record({"SwitchAppToBeamProfiler", connect_device, start_streaming});
+    return true;
+  }
   Q_INVOKABLE int StartExposureOptimized() {
     __Record({"StartExposureOptimized"});
     return 0;
@@ -143,7 +158,8 @@ class StubCamera : public QQmlPropertyMap {
 };
 
 // The log's QML members; Emit sends `changed` as the log does.
-// The mount controller's channel mapping, as map keys.
+// The mount controller's channel mapping, limits, cumulative steps and
+// connection, as map keys.
 class StubMount : public QQmlPropertyMap {
   Q_OBJECT
 
@@ -154,7 +170,10 @@ class StubMount : public QQmlPropertyMap {
       insert(QStringLiteral("%1Channel").arg(name), channel++);
       insert(QStringLiteral("%1Axis").arg(name), 1);
       insert(QStringLiteral("%1Sign").arg(name), false);
+      insert(QStringLiteral("%1Limit").arg(name), false);
+      insert(QStringLiteral("%1CumulativeSteps").arg(name), 0);
     }
+    insert("connected", false);
   }
 };
 
