@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThread>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include "app_test_support.h"
 #include "backend.h"
@@ -98,4 +102,92 @@ TEST(BackendAlignmentTest, ProfilingAverageCountReachesBothProfilersWithinItsRan
   EXPECT_EQ(backend.GetProfiler(0)->GetAverageCount(), 10);
   EXPECT_EQ(backend.GetProfiler(1)->GetAverageCount(), 10);
   EXPECT_EQ(backend.property("profilingAverageCountMax").toInt(), 10);
+}
+
+namespace {
+
+// Holds an alignment run's set-up right before it decides on starting the
+// cameras, and tells when it has decided.
+struct CameraStartGate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool arrived = false;
+  bool open = false;
+  bool decided = false;
+  bool near_restarted = false;
+
+  void Before() {
+    std::unique_lock<std::mutex> lock(mutex);
+    arrived = true;
+    cv.notify_all();
+    cv.wait(lock, [this] { return open; });
+  }
+  void After() { Set(&CameraStartGate::decided); }
+  void Set(bool CameraStartGate::*flag) {
+    std::lock_guard<std::mutex> lock(mutex);
+    this->*flag = true;
+    cv.notify_all();
+  }
+  void WaitFor(const std::function<bool()> &done) {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, done);
+  }
+};
+
+}  // namespace
+
+// A stop of the streaming while a run that has just started is still in its
+// set-up wins: it returns, the cameras stay stopped and the run goes on.
+// "while streaming": the set-up decides while the stop stops the far camera
+// (so a restart of the near camera would come before the stop's wait for it);
+// "while not streaming": the set-up decides after the stop has returned.
+TEST(BackendAlignmentTest, AStreamingStopDuringTheSetUpOfARunWins) {
+  for (const bool streaming : {true, false}) {
+    SCOPED_TRACE(streaming ? "while streaming" : "while not streaming");
+    Watchdog watchdog("a streaming stop during an alignment's set-up", std::chrono::seconds(60));
+    CameraStartGate gate;
+    BackendEnvironment environment = FastBenchEnvironment();
+    environment.alignment_before_camera_start = [&gate] { gate.Before(); };
+    environment.alignment_after_camera_start = [&gate] { gate.After(); };
+    Backend backend(Argc(), Argv(), environment);
+    ASSERT_TRUE(RunStartUp(backend));
+    const auto near_camera = backend.GetCamera(0);
+    const auto far_camera = backend.GetCamera(1);
+    if (streaming) {
+      backend.StartCameraStreaming();
+    } else {
+      backend.StopCameraStreaming();
+    }
+    ASSERT_EQ(near_camera->isStreaming(), streaming);
+    ASSERT_EQ(far_camera->isStreaming(), streaming);
+
+    const QMetaObject::Connection restarted = QObject::connect(
+        near_camera.get(), &QThread::started, near_camera.get(),
+        [&gate] { gate.Set(&CameraStartGate::near_restarted); }, Qt::DirectConnection);
+    // The far camera's acquisition ends inside the stop, after the near
+    // camera's: the set-up goes on from there, and the acquisition ends
+    // only once the set-up has decided or restarted the near camera.
+    const QMetaObject::Connection far_ending = QObject::connect(
+        far_camera.get(), &zandel_sdk::LucidCamera::beforeStreamingFinished, far_camera.get(),
+        [&gate] {
+          gate.Set(&CameraStartGate::open);
+          gate.WaitFor([&gate] { return gate.decided || gate.near_restarted; });
+        },
+        Qt::DirectConnection);
+
+    ASSERT_TRUE(backend.StartAutoAligning(""));
+    gate.WaitFor([&gate] { return gate.arrived; });
+    backend.StopCameraStreaming();
+    gate.Set(&CameraStartGate::open);
+    gate.WaitFor([&gate] { return gate.decided; });
+    QObject::disconnect(far_ending);
+    QObject::disconnect(restarted);
+
+    EXPECT_FALSE(near_camera->isStreaming());
+    EXPECT_FALSE(far_camera->isStreaming());
+    EXPECT_FALSE(gate.near_restarted);
+    EXPECT_TRUE(backend.IsAutoAligning());  // the run reports the missing profiles itself
+    backend.StopAutoAligning();
+    EXPECT_FALSE(backend.IsAutoAligning());
+  }
 }

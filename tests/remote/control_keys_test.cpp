@@ -373,8 +373,8 @@ TEST(ControlKeysTest, OneTableOverTheApplicationsStates) {
        [&](ControlRig &r) {
          ASSERT_EQ(Set(r.port, kAlign, BoolValue(true)).code, StatusCode::OK);
          ASSERT_TRUE(b.IsAutoAligning());
-         // Past its set-up, which starts the cameras that do not stream.
-         ASSERT_TRUE(PumpUntil([&] { return b.GetImageCount() >= 1; }));
+         // At once, while the run may still be in its set-up: the stop wins
+         // and the set-up leaves the cameras stopped.
          b.StopCameraStreaming();
        },
        {

@@ -243,6 +243,8 @@ void Backend::__ConnectControl() {
       control_settings_, AlignmentLoop::Devices{near_field_.get(), far_field_.get(), mount_port_.get(),
                                                 &run_recorder_, &RealClock()});
   AlignmentLoop *loop = alignment_loop_.get();
+  loop->SetCameraStartHooks(environment_.alignment_before_camera_start,
+                            environment_.alignment_after_camera_start);
   connect(loop, &AlignmentLoop::autoAligningChanged, this, &Backend::autoAligningChanged,
           Qt::DirectConnection);
   connect(loop, &AlignmentLoop::imageCountChanged, this, &Backend::imageCountChanged, Qt::DirectConnection);

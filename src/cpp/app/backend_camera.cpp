@@ -388,6 +388,10 @@ void Backend::StartCameraStreaming() {
 
 void Backend::StopCameraStreaming() {
   qInfo() << "Stop camera streaming";
+  // An alignment run still in its set-up would start the cameras again
+  // behind this stop, and the wait below would wait on the restarted
+  // acquisition: the stop wins, the run goes on with the cameras stopped.
+  if (alignment_loop_) alignment_loop_->WithdrawCameraStart();
   bool stopped = true;
   for (const auto &camera : cameras_) {
     if (camera->connected() && camera->isStreaming() && !camera->SetStreaming(false)) stopped = false;

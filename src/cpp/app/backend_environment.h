@@ -5,6 +5,7 @@
 // management's pauses. main() takes the process's choice (environment
 // variable ORVANTA_CAMERA_BACKEND); tests build their own, with small frames,
 // fast pacing and a SimulatedClock.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ struct BackendEnvironment {
   // The clock of zero-pointing's and brightness optimisation's waits and
   // time limits. Null: RealClock().
   std::shared_ptr<Clock> control_clock;
+  // Test seam: called on the alignment thread right before and right after
+  // an alignment run's set-up decides on starting the cameras. Null: none.
+  std::function<void()> alignment_before_camera_start;
+  std::function<void()> alignment_after_camera_start;
   // The auto-save period (tests shorten it).
   int auto_save_interval_ms = kAutoSavePresetIntervalMs;
 

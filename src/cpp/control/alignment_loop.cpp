@@ -56,6 +56,11 @@ struct AlignmentLoop::Run {
   int64_t start_ms = 0;
   StopSignal stop;  // each run has its own, so a restart never clears an earlier run's
   std::atomic<bool> beam_lost[2] = {{false}, {false}};
+  // Stops of the streaming counted when the run started: a later one
+  // withdraws the set-up's start of the cameras.
+  uint64_t streaming_stops_at_start = 0;
+  std::function<void()> before_camera_start;
+  std::function<void()> after_camera_start;
   std::function<void(const AlignmentCycleReport &)> observer;
 
   // The run before this one; its thread must have ended before this run
@@ -103,6 +108,17 @@ void AlignmentLoop::WaitForThreads() {
     threads.swap(threads_);
   }
   for (auto &t : threads) t->wait();
+}
+
+void AlignmentLoop::WithdrawCameraStart() {
+  std::lock_guard<std::mutex> lock(camera_start_mutex_);
+  ++streaming_stops_;
+}
+
+void AlignmentLoop::SetCameraStartHooks(std::function<void()> before, std::function<void()> after) {
+  std::lock_guard<std::mutex> lock(observer_mutex_);
+  before_camera_start_ = std::move(before);
+  after_camera_start_ = std::move(after);
 }
 
 void AlignmentLoop::__ReapFinishedThreads() {
@@ -155,7 +171,10 @@ bool AlignmentLoop::Start(const StartContext &context) {
   {
     std::lock_guard<std::mutex> observer_lock(observer_mutex_);
     run->observer = observer_;
+    run->before_camera_start = before_camera_start_;
+    run->after_camera_start = after_camera_start_;
   }
+  run->streaming_stops_at_start = streaming_stops_.load();
   current_run_ = run;
   run_start_ms_ = run->start_ms;
 
@@ -233,8 +252,18 @@ void AlignmentLoop::__SetUp(Run &run) {
     qDebug().noquote() << QString("%1 Cum. step init:").arg(QLatin1String(kAxisNames[a])) << ok;
   }
   AlignmentField *fields[2] = {devices_.near_field, devices_.far_field};
-  for (AlignmentField *f : fields)
-    if (!f->IsCameraStreaming()) f->StartCameraStreaming();
+  if (run.before_camera_start) run.before_camera_start();
+  {
+    // A stop of the streaming or of the run since the start wins: the
+    // cameras stay stopped, and the stop's wait for their acquisition
+    // threads cannot be overtaken by a restart.
+    std::lock_guard<std::mutex> lock(camera_start_mutex_);
+    if (!run.stop.IsRaised() && streaming_stops_.load() == run.streaming_stops_at_start) {
+      for (AlignmentField *f : fields)
+        if (!f->IsCameraStreaming()) f->StartCameraStreaming();
+    }
+  }
+  if (run.after_camera_start) run.after_camera_start();
   for (AlignmentField *f : fields) {
     f->RequestAveragingReset();
     f->ResetRealFps();

@@ -96,6 +96,15 @@ class AlignmentLoop : public QObject {
   void Stop();
   // Waits until every alignment thread has ended (the destructor's wait).
   void WaitForThreads();
+  // The cameras' streaming is being stopped: a run already started whose
+  // set-up has not yet started the cameras leaves them stopped (the run goes
+  // on and reports the missing profiles like any stall). Call it before
+  // stopping the cameras: once it returns, no set-up of an earlier start
+  // starts a camera. Any thread; waits while a set-up starts the cameras.
+  void WithdrawCameraStart();
+  // Test seam: called on the alignment thread right before the set-up takes
+  // its decision to start the cameras, and right after it. Set before Start.
+  void SetCameraStartHooks(std::function<void()> before, std::function<void()> after);
 
   bool IsAutoAligning() const { return auto_aligning_.load(); }
   int ImageCount() const { return image_count_.load(); }
@@ -144,6 +153,13 @@ class AlignmentLoop : public QObject {
   std::recursive_mutex operation_mutex_;
   std::shared_ptr<Run> current_run_;
   std::vector<std::unique_ptr<QThread>> threads_;
+
+  // Held by a set-up while it decides on and starts the cameras, and by
+  // WithdrawCameraStart while it counts a stop of the streaming.
+  std::mutex camera_start_mutex_;
+  std::atomic<uint64_t> streaming_stops_{0};
+  std::function<void()> before_camera_start_;
+  std::function<void()> after_camera_start_;
 
   mutable std::mutex observer_mutex_;
   std::function<void(const AlignmentCycleReport &)> observer_;
