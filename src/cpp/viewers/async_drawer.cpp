@@ -96,7 +96,11 @@ void AsyncDrawer::PrepareTask::run() { drawer_.load(std::memory_order_acquire)->
 void AsyncDrawer::__RunPrepare() {
   for (;;) {
     try {
-      Prepare();
+      if (preparation_) {
+        preparation_();
+      } else {
+        Prepare();
+      }
     } catch (const std::exception &e) {
       qDebug().noquote() << "AsyncDrawer::Prepare exception:" << e.what();
     } catch (...) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "flickable_painted_item.h"
@@ -59,6 +60,13 @@ class AsyncDrawer : public QmltypeFlickablePaintedItem {
   // Drops further requests and waits until the running task has finished.
   // Called first by each viewer's destructor. GUI thread.
   void StopPreparing();
+  // The preparation the pool task runs, set by each viewer's constructor as a
+  // statically bound call of its own Prepare. A virtual call on the pool
+  // thread would read the object's vtable pointer while the GUI thread's
+  // destruction rewrites it (each destructor layer does so on entry, before
+  // StopPreparing runs). Without one the task calls Prepare. GUI thread,
+  // before the first request.
+  void SetPreparation(std::function<void()> preparation) { preparation_ = std::move(preparation); }
 
  private:
   class PrepareTask : public QRunnable {
@@ -81,6 +89,7 @@ class AsyncDrawer : public QmltypeFlickablePaintedItem {
   bool running_ = false;
   bool pending_ = false;
   bool closing_ = false;
+  std::function<void()> preparation_;
 };
 
 }  // namespace zandel_sdk

@@ -25,6 +25,7 @@ int __Round(double v) { return static_cast<int>(std::lround(v)); }
 
 QmltypeBeamImageViewer::QmltypeBeamImageViewer(QQuickItem *parent)
     : AsyncDrawer(parent), decorator_([](const std::string &text) { qDebug().noquote() << text.c_str(); }) {
+  SetPreparation([this] { QmltypeBeamImageViewer::Prepare(); });
   const auto request = [this] { RequestUpdate(QRect()); };
   connect(this, &QmltypeBeamImageViewer::drawOptionChanged, this, request, Qt::QueuedConnection);
   connect(this, &QmltypeBeamImageViewer::inputImageChanged, this, request, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 namespace zandel_sdk {
 
 QmltypeBeamCentroidHistoryViewer::QmltypeBeamCentroidHistoryViewer(QQuickItem *parent) : AsyncDrawer(parent) {
+  SetPreparation([this] { QmltypeBeamCentroidHistoryViewer::Prepare(); });
   connect(this, &QmltypeFlickablePaintedItem::mousePosChanged, this,
           &QmltypeBeamCentroidHistoryViewer::__SetHoverDataFromMousePos);
   connect(

@@ -20,6 +20,7 @@ bool __Registered(BeamDataModel *model, int field) {
 }  // namespace
 
 QmltypeBeamDataGraphViewer::QmltypeBeamDataGraphViewer(QQuickItem *parent) : AsyncDrawer(parent) {
+  SetPreparation([this] { QmltypeBeamDataGraphViewer::Prepare(); });
   connect(this, &QmltypeFlickablePaintedItem::mousePosChanged, this,
           &QmltypeBeamDataGraphViewer::__SetHoverDataFromMousePos);
   connect(

@@ -10,6 +10,7 @@
 namespace zandel_sdk {
 
 QmltypeBeamErrorGraphViewer::QmltypeBeamErrorGraphViewer(QQuickItem *parent) : AsyncDrawer(parent) {
+  SetPreparation([this] { QmltypeBeamErrorGraphViewer::Prepare(); });
   connect(this, &QmltypeFlickablePaintedItem::mousePosChanged, this,
           &QmltypeBeamErrorGraphViewer::__SetHoverDataFromMousePos);
   connect(
