@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -81,6 +83,21 @@ TEST(EventRecording, FullRingSavesTheFramesAroundTheEvent) {
       EXPECT_TRUE(SamePixels(QDir(folder).filePath(QString::fromStdString(Names(11)[i])), Frame(7 + i))) << i;
     rig.manager->WaitForSave();
   }
+}
+
+// The report comes on the manager's thread: a receiver connected directly
+// (the spy above, a QML handler) never runs on the save thread beside the
+// GUI thread that reads what it stored.
+TEST(EventRecording, EventHandledIsEmittedOnTheManagersThread) {
+  Rig rig;
+  std::atomic<QThread *> emitting_thread{nullptr};
+  QObject::connect(
+      rig.manager.get(), &EventManager::eventHandled, rig.manager.get(),
+      [&] { emitting_thread = QThread::currentThread(); }, Qt::DirectConnection);
+  AppendOnOwnThread(rig.model, Sequence(0, 18, 12));
+  ASSERT_TRUE(PumpUntil([&] { return rig.handled->count() == 1; }));
+  EXPECT_EQ(emitting_thread.load(), rig.manager->thread());
+  rig.manager->WaitForSave();
 }
 
 TEST(EventRecording, PartlyFilledRingAndEmptyFrames) {

@@ -191,7 +191,12 @@ void EventManager::SaveEventImages(std::shared_ptr<MetaImage> image, QDateTime t
     qCritical().noquote() << kSaveFailure << e.what();
   }
   saving_ = false;
-  if (!destroying_) emit eventHandled(time);
+  if (destroying_) return;
+  // Reported on the manager's own thread, so that receivers connected
+  // directly (a signal spy, a QML handler) never run beside the GUI thread;
+  // a report still queued when the manager is destroyed goes with it.
+  QMetaObject::invokeMethod(
+      this, [this, time] { emit eventHandled(time); }, Qt::QueuedConnection);
 }
 
 }  // namespace zandel_sdk

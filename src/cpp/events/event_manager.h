@@ -7,8 +7,8 @@
 //
 // Threads: the properties, the invokables, SetFileSaveRoot, SetDataModel and
 // OnEventOccured run on the GUI thread (the manager's thread). One save thread
-// at a time; it reads the root and the model and emits eventHandled (queued to
-// its receivers). Locks: the model's lock around every change of its condition
+// at a time; it reads the root and the model and posts eventHandled to the
+// manager's thread, which emits it there. Locks: the model's lock around every change of its condition
 // list; the model's frame lock inside its frame calls.
 #include <QDateTime>
 #include <QMetaObject>
