@@ -11,7 +11,6 @@
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QUrl>
 #include <condition_variable>
 #include <limits>
@@ -25,6 +24,7 @@
 #include "loopback_port.h"
 #include "lucid_camera.h"
 #include "python_client.h"
+#include "queued_signal_spy.h"
 #include "remote_test_support.h"
 
 namespace {
@@ -93,7 +93,7 @@ struct MainWindowRig {
   MainWindowRig() : clock(std::make_shared<app_test::RecordingClock>()) {
     backend =
         std::make_unique<Backend>(app_test::Argc(), app_test::Argv(), app_test::FastBenchEnvironment(clock));
-    QSignalSpy end(backend.get(), &Backend::endBusyWork);
+    app_test::QueuedSignalSpy end(backend.get(), &Backend::endBusyWork);
     backend->GetEngine().load(QUrl(QStringLiteral("qrc:/main.qml")));
     loaded = !backend->GetEngine().rootObjects().isEmpty();
     // The window starts the start-up job on the next turn of the loop.
