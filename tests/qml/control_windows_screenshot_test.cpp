@@ -7,12 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
 #include <QImage>
 #include <QMetaProperty>
-#include <QProcess>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,54 +21,19 @@
 #include "control_windows_support.h"
 #include "main_window_harness.h"
 #include "mount_controller.h"
+#include "screenshot_support.h"
 
+using qml_test::Area;
 using qml_test::MainWindowHarness;
+using qml_test::PixelsNear;
+using qml_test::SetDarkMode;
 using qml_test::Watchdog;
 
 namespace {
 
-// The screen as ImageMagick's import sees it, cut to `w`, saved as `name`.
+// The screen cut to `w`, kept in the build tree's screenshots folder.
 QImage Screenshot(QQuickWindow &w, const QString &name) {
-  w.raise();
-  app_test::Pump(400);
-  const QString dir = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  const QString path = dir + "/" + name;
-  QFile::remove(path);
-  EXPECT_EQ(
-      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
-      0);
-  QImage screen(path);
-  EXPECT_FALSE(screen.isNull()) << name.toStdString();
-  const QImage shot = screen.copy(w.geometry());
-  shot.save(path);
-  return shot;
-}
-
-// How many pixels of `item`'s area in the window's `shot` lie within
-// `tolerance` of `colour` in every channel.
-int PixelsNear(const QImage &shot, QQuickItem *item, const QColor &colour, int tolerance = 12) {
-  const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-  int count = 0;
-  for (int y = int(area.top()); y < int(area.bottom()); ++y) {
-    for (int x = int(area.left()); x < int(area.right()); ++x) {
-      if (!shot.rect().contains(x, y)) continue;
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance &&
-          std::abs(c.green() - colour.green()) <= tolerance &&
-          std::abs(c.blue() - colour.blue()) <= tolerance)
-        ++count;
-    }
-  }
-  return count;
-}
-
-int Area(QQuickItem *item) { return int(item->width() * item->height()); }
-
-void SetDarkMode(QObject *window, bool dark) {
-  QQmlExpression set(qmlContext(window), window, dark ? "Style.darkMode = true" : "Style.darkMode = false");
-  set.evaluate();
-  EXPECT_FALSE(set.hasError()) << set.error().toString().toStdString();
+  return qml_test::Screenshot(w, QStringLiteral(ORVANTA_SCREENSHOT_DIR), name);
 }
 
 }  // namespace
@@ -120,8 +81,8 @@ TEST(ControlWindowsScreenshotTest, AdvancedAndMountWindowsFromTheMainWindow) {
       // The shown page's button is drawn in the primary colour, the other not.
       QQuickItem *shown = qml_test::WindowItem(*advanced, page == 0 ? "pageButton0" : "pageButton1");
       QQuickItem *other = qml_test::WindowItem(*advanced, page == 0 ? "pageButton1" : "pageButton0");
-      EXPECT_GT(PixelsNear(shot, shown, primary), Area(shown) / 2) << page << suffix.toStdString();
-      EXPECT_LT(PixelsNear(shot, other, primary), Area(other) / 10) << page << suffix.toStdString();
+      EXPECT_GT(PixelsNear(shot, shown, primary, 12), Area(shown) / 2) << page << suffix.toStdString();
+      EXPECT_LT(PixelsNear(shot, other, primary, 12), Area(other) / 10) << page << suffix.toStdString();
       // "SAVE" is green.
       QQuickItem *save = qml_test::WindowItem(*advanced, "saveButton");
       EXPECT_GT(PixelsNear(shot, save, green, 24), Area(save) / 2) << suffix.toStdString();

@@ -1,7 +1,8 @@
 #pragma once
 // Screenshots of the windows under a virtual X display, as a person sees
 // them: the screen taken with ImageMagick's import, cut to a window and kept
-// for review, and the colours of its items counted. GUI thread only.
+// for a person to look at, and the colours of its items counted. GUI thread
+// only.
 #include <QColor>
 #include <QImage>
 #include <QObject>
