@@ -466,10 +466,21 @@ TEST(ViewsTest, HoveringOnePlotMarksTheSameTimeOnAllSix) {
     const bool error_source = std::string(c.hovered).find("Error") != std::string::npos;
     auto *viewer = Child(source, error_source ? "errorViewer" : "dataViewer");
     Hover(viewer, QPointF(viewer->width() * c.fraction, viewer->height() / 2), QEvent::HoverMove);
-    app_test::Pump(100);
+    h.PumpUntil([&] { return source->property("hoveredIndex").toInt() >= 0; });
     ASSERT_GE(source->property("hoveredIndex").toInt(), 0) << c.hovered;
     const QDateTime time = source->property("hoveredDataTime").toDateTime();
     ASSERT_TRUE(time.isValid());
+    // The other plots follow through the views' link, each after its own
+    // viewer has picked its point: on a busy machine that takes a few turns.
+    h.PumpUntil([&] {
+      for (const auto *names : {kNearPlots, kFarPlots}) {
+        for (int i = 0; i < 3; ++i) {
+          QObject *plot = View(h, names[i]);
+          if (plot->property("hoveredIndex").toInt() < 0 || !HoverLineShown(plot)) return false;
+        }
+      }
+      return true;
+    });
     // Every plot marks its own point nearest the hovered time.
     for (const auto *names : {kNearPlots, kFarPlots}) {
       for (int i = 0; i < 3; ++i) {
@@ -497,7 +508,15 @@ TEST(ViewsTest, HoveringOnePlotMarksTheSameTimeOnAllSix) {
               Shown(Child(errors, "errorViewer")->property("hoveredDataX").toDouble()));
 
     Hover(viewer, QPointF(viewer->width() * c.fraction, viewer->height() / 2), QEvent::HoverLeave);
-    app_test::Pump(50);
+    h.PumpUntil([&] {
+      for (const auto *names : {kNearPlots, kFarPlots}) {
+        for (int i = 0; i < 3; ++i) {
+          QObject *plot = View(h, names[i]);
+          if (plot->property("hoveredIndex").toInt() != -1 || HoverLineShown(plot)) return false;
+        }
+      }
+      return true;
+    });
     for (const auto *names : {kNearPlots, kFarPlots}) {
       for (int i = 0; i < 3; ++i) {
         QObject *plot = View(h, names[i]);
