@@ -7,9 +7,7 @@
 // scheme, the frame window dark, and the shown frame the saved file's.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +22,7 @@
 #include "event_model.h"
 #include "main_window_harness.h"
 #include "mount_controller.h"
+#include "screenshot_support.h"
 
 using qml_test::MainWindowHarness;
 using qml_test::Watchdog;
@@ -174,14 +173,8 @@ TEST(EventsScreenshotTest, RecordedEventInThePanelAndItsFramesInTheFrameWindow) 
   QTest::mouseMove(main_window, QPoint(600, 450));  // the pointer off the panel and the frame window
   app_test::Pump(500);
 
-  const QString dir = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  const QString path = dir + QStringLiteral("/event_panel_and_frame_window.png");
-  QFile::remove(path);
-  ASSERT_EQ(
-      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
-      0);
-  QImage shot(path);
+  const QImage shot = qml_test::WholeScreenshot(QStringLiteral(ORVANTA_SCREENSHOT_DIR),
+                                                QStringLiteral("event_panel_and_frame_window.png"));
   ASSERT_FALSE(shot.isNull());
 
   // The panel keeps the application's light scheme; the frame window is

@@ -7,10 +7,8 @@
 #include <time.h>
 
 #include <QColor>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "beam_image_profiler.h"
 #include "lucid_camera.h"
 #include "main_window_harness.h"
+#include "screenshot_support.h"
 
 using qml_test::MainWindowHarness;
 using qml_test::Watchdog;
@@ -108,13 +107,7 @@ TEST(MainWindowScreenshotTest, LiveWindowWithBothCamerasStreaming) {
   EXPECT_EQ(far_status->property("text").toString(), "STREAM");
 
   const QString dir = QStringLiteral(ORVANTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  const QString path = dir + QStringLiteral("/main_window_streaming.png");
-  QFile::remove(path);
-  ASSERT_EQ(
-      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
-      0);
-  QImage shot(path);
+  const QImage shot = qml_test::WholeScreenshot(dir, QStringLiteral("main_window_streaming.png"));
   ASSERT_FALSE(shot.isNull());
   // The status bars of both image views are drawn streaming (not the yellow
   // of a stopped camera).

@@ -20,21 +20,25 @@ void WaitForFrame(QQuickWindow &w) {
   EXPECT_TRUE(app_test::PumpUntil([&] { return swapped.count() >= 1; }, std::chrono::seconds(5)));
 }
 
+QImage WholeScreenshot(const QString &dir, const QString &name) {
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + name;
+  QFile::remove(path);
+  if (QProcess::execute(QStringLiteral("import"),
+                        {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+    return {};
+  return QImage(path);
+}
+
 QImage Screenshot(QQuickWindow &w, const QString &dir, const QString &name) {
   w.raise();
   WaitForFrame(w);
   // The X server shows what was swapped a little later than the swap.
   app_test::Pump(300);
-  QDir().mkpath(dir);
-  const QString path = dir + "/" + name;
-  QFile::remove(path);
-  EXPECT_EQ(
-      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}),
-      0);
-  QImage screen(path);
+  const QImage screen = WholeScreenshot(dir, name);
   EXPECT_FALSE(screen.isNull()) << name.toStdString();
   const QImage shot = screen.copy(w.geometry());
-  shot.save(path);
+  shot.save(dir + "/" + name);
   return shot;
 }
 

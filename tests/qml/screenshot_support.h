@@ -15,6 +15,9 @@ namespace qml_test {
 // Returns once the window has drawn a frame asked for now: the layouts of
 // what changed before the call have settled.
 void WaitForFrame(QQuickWindow &w);
+// The whole screen, saved as `dir`/`name` (the folder is made); a null image
+// when import fails.
+QImage WholeScreenshot(const QString &dir, const QString &name);
 // The screen cut to `w`, saved as `dir`/`name` (the folder is made).
 QImage Screenshot(QQuickWindow &w, const QString &dir, const QString &name);
 // Pixels of `item`'s area in the window's `shot` within `tolerance` of
